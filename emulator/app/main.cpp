@@ -1,0 +1,13 @@
+// The `tessarune` command: the Layout emulator driven from the command line.
+#include <CLI/CLI.hpp>
+
+#include "info_command.h"
+
+int main(int argc, char **argv) {
+    CLI::App app{"Tessarune: a character picker for LightWave Layout, run in the Layout emulator."};
+    app.require_subcommand(1);
+    int exitCode = 0;
+    emu::addInfoCommand(app, exitCode);
+    CLI11_PARSE(app, argc, argv);
+    return exitCode;
+}

@@ -1,0 +1,54 @@
+// The scene as the emulator models it: items with their 32-bit IDs and the
+// ordered item selection.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lwtypes.h"
+
+namespace emu {
+
+// The first hexadecimal digit of an item ID is its type.
+enum class ItemType { Object = 1, Light = 2, Camera = 3, Bone = 4 };
+
+struct Item {
+    uint32_t id = 0;
+    ItemType type = ItemType::Object;
+    std::string name;
+    uint32_t parent = 0; // 0: none
+    bool placed = false; // has a Schematic position of its own
+    double schemaX = 0;
+    double schemaY = 0;
+    int points = -1;     // -1: not known; counts as having points
+    uint32_t flags = 0;  // LWITEMF_... bits
+};
+
+class Scene {
+  public:
+    std::vector<Item> items;          // in order of declaration
+    std::vector<uint32_t> selection;  // in order of selection
+
+    Item *find(uint32_t id);
+    const Item *find(uint32_t id) const;
+    Item &add(Item item);
+
+    // The Schematic position: the item's own, or the default of an item that
+    // was never placed (x = 2 × (type − 1), y = −(its index among its type)).
+    void schemaPos(const Item &item, double &x, double &y) const;
+
+    // Replace the selection with one item, or add one to it; false for an ID
+    // that names no item.
+    bool select(uint32_t id);
+    bool addToSelection(uint32_t id);
+};
+
+inline LWItemID toItemID(uint32_t id) { return reinterpret_cast<LWItemID>(static_cast<uintptr_t>(id)); }
+inline uint32_t fromItemID(LWItemID id) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(id)); }
+
+const char *itemTypeName(ItemType type);
+int lwItemType(ItemType type);
+
+} // namespace emu

@@ -1,0 +1,193 @@
+// Item, interface, object, message, directory, file-request, colour-picker
+// and command services. Each answers from `currentHost()`; without a session
+// they answer nothing.
+#include "layout_services.h"
+
+#include <cstring>
+
+#include "layout_host.h"
+#include "lwglobsrv.h"
+
+namespace emu {
+
+namespace {
+
+const Item *itemOf(LWItemID id) {
+    LayoutHost *host = currentHost();
+    return host != nullptr ? host->scene.find(fromItemID(id)) : nullptr;
+}
+
+// The items of one type in declaration order; `first`/`next` walk it.
+LWItemID nextOfType(const Item *after, int lwType, uint32_t parent, bool anyParent) {
+    LayoutHost *host = currentHost();
+    if (host == nullptr) return nullptr;
+    bool passed = after == nullptr;
+    for (const Item &item : host->scene.items) {
+        if (!passed) {
+            passed = &item == after;
+            continue;
+        }
+        if (lwItemType(item.type) == lwType && (anyParent || item.parent == parent)) return toItemID(item.id);
+    }
+    return nullptr;
+}
+
+LWItemID itemFirst(int type, LWItemID parent) {
+    return nextOfType(nullptr, type, fromItemID(parent), parent == nullptr);
+}
+
+LWItemID itemNext(LWItemID id) {
+    const Item *item = itemOf(id);
+    return item != nullptr ? nextOfType(item, lwItemType(item->type), 0, true) : nullptr;
+}
+
+LWItemID childAfter(uint32_t parent, const Item *after) {
+    LayoutHost *host = currentHost();
+    if (host == nullptr) return nullptr;
+    bool passed = after == nullptr;
+    for (const Item &item : host->scene.items) {
+        if (!passed) {
+            passed = &item == after;
+            continue;
+        }
+        if (item.parent == parent) return toItemID(item.id);
+    }
+    return nullptr;
+}
+
+LWItemID itemFirstChild(LWItemID parent) { return parent != nullptr ? childAfter(fromItemID(parent), nullptr) : nullptr; }
+
+LWItemID itemNextChild(LWItemID parent, LWItemID previous) {
+    const Item *item = itemOf(previous);
+    return item != nullptr && parent != nullptr ? childAfter(fromItemID(parent), item) : nullptr;
+}
+
+LWItemID itemParent(LWItemID id) {
+    const Item *item = itemOf(id);
+    return item != nullptr && item->parent != 0 ? toItemID(item->parent) : nullptr;
+}
+
+const char *itemName(LWItemID id) {
+    const Item *item = itemOf(id);
+    return item != nullptr ? item->name.c_str() : nullptr;
+}
+
+int itemType(LWItemID id) {
+    const Item *item = itemOf(id);
+    return item != nullptr ? lwItemType(item->type) : -1;
+}
+
+const LWItemInfo itemInfo = {
+    .first = itemFirst,
+    .next = itemNext,
+    .firstChild = itemFirstChild,
+    .nextChild = itemNextChild,
+    .parent = itemParent,
+    .name = itemName,
+    .type = itemType,
+};
+
+uint32_t interfaceItemFlags(LWItemID id) {
+    const Item *item = itemOf(id);
+    return item != nullptr ? item->flags : 0;
+}
+
+void interfaceSchemaPos(LWItemID id, double *x, double *y) {
+    double px = 0, py = 0;
+    const Item *item = itemOf(id);
+    if (item != nullptr) currentHost()->scene.schemaPos(*item, px, py);
+    if (x != nullptr) *x = px;
+    if (y != nullptr) *y = py;
+}
+
+// Rebuilt at every request, so `selItems` shows the selection of that moment.
+LWInterfaceInfo interfaceInfo{};
+
+const char *objectFilename(LWItemID) { return nullptr; }
+
+int objectNumPoints(LWItemID id) {
+    const Item *item = itemOf(id);
+    if (item == nullptr || item->type != ItemType::Object) return 0;
+    return item->points < 0 ? 1 : item->points;
+}
+
+int objectNumPolygons(LWItemID) { return 0; }
+
+const LWObjectInfo objectInfo = {
+    .filename = objectFilename,
+    .numPoints = objectNumPoints,
+    .numPolygons = objectNumPolygons,
+};
+
+void record(const char *kind, const char *text, const char *second) {
+    LayoutHost *host = currentHost();
+    if (host == nullptr) return;
+    std::string message = text != nullptr ? text : "";
+    if (second != nullptr && *second != '\0') message += std::string(" ") + second;
+    host->messages.push_back({kind, message});
+}
+
+void messageInfo(const char *text, const char *second) { record("info", text, second); }
+void messageError(const char *text, const char *second) { record("error", text, second); }
+void messageWarning(const char *text, const char *second) { record("warning", text, second); }
+
+const LWMessageFuncs messageFuncs = {
+    .info = messageInfo,
+    .error = messageError,
+    .warning = messageWarning,
+};
+
+const char *directoryInfo(const char *type) {
+    LayoutHost *host = currentHost();
+    if (host == nullptr || type == nullptr || std::strcmp(type, "Content") != 0) return nullptr;
+    return host->contentDirectory.empty() ? nullptr : host->contentDirectory.c_str();
+}
+
+int fileRequest(int version, LWFileReqLocal *request) {
+    LayoutHost *host = currentHost();
+    if (version != LWFILEREQ_VERSION) return AFUNC_BADVERSION;
+    if (request == nullptr) return AFUNC_BADLOCAL;
+    request->result = 0;
+    if (host != nullptr && host->answerFileRequest) request->result = host->answerFileRequest(*request) ? 1 : 0;
+    return AFUNC_OK;
+}
+
+int colorPick(int version, LWColorPickLocal *request) {
+    LayoutHost *host = currentHost();
+    if (version != LWCOLORPICK_VERSION) return AFUNC_BADVERSION;
+    if (request == nullptr) return AFUNC_BADLOCAL;
+    request->result = 0;
+    if (host != nullptr && host->answerColorPick) request->result = host->answerColorPick(*request) ? 1 : 0;
+    return AFUNC_OK;
+}
+
+int command(const char *text) {
+    LayoutHost *host = currentHost();
+    return host != nullptr && host->runCommand(text) ? 1 : 0;
+}
+
+void refreshInterfaceInfo() {
+    LayoutHost *host = currentHost();
+    interfaceInfo.curTime = 0.0;
+    interfaceInfo.selItems = host != nullptr ? host->selectedItems() : nullptr;
+    interfaceInfo.itemFlags = interfaceItemFlags;
+    interfaceInfo.schemaPos = interfaceSchemaPos;
+}
+
+} // namespace
+
+void registerLayoutServices(ServiceTable &table) {
+    refreshInterfaceInfo();
+    table.add(LWITEMINFO_GLOBAL, const_cast<LWItemInfo *>(&itemInfo));
+    table.add(LWINTERFACEINFO_GLOBAL, &interfaceInfo);
+    table.add(LWOBJECTINFO_GLOBAL, const_cast<LWObjectInfo *>(&objectInfo));
+    table.add(LWOBJECTINFO_GLOBAL_NEXT, const_cast<LWObjectInfo *>(&objectInfo));
+    table.add(LWMESSAGEFUNCS_GLOBAL, const_cast<LWMessageFuncs *>(&messageFuncs));
+    table.add(LWDIRINFOFUNC_GLOBAL, reinterpret_cast<void *>(directoryInfo));
+    table.add(LWFILEREQFUNC_GLOBAL, reinterpret_cast<void *>(fileRequest));
+    table.add(LWCOLORACTIVATEFUNC_GLOBAL, reinterpret_cast<void *>(colorPick));
+    table.add(LWCOMMANDINTERFACE_GLOBAL, reinterpret_cast<void *>(command));
+    table.onRequest(LWINTERFACEINFO_GLOBAL, refreshInterfaceInfo);
+}
+
+} // namespace emu

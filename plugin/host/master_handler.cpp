@@ -1,0 +1,46 @@
+// The "MasterHandler" server: its activation and the functions of its
+// instances, whose data is one Character each.
+#include "editor_panel.h"
+#include "host_services.h"
+#include "picker.h"
+#include "scene_blocks.h"
+#include "servers.h"
+
+int activateMaster(int version, GlobalFunc *global, void *local, void *) {
+    if (version != LWMASTER_VERSION) return AFUNC_BADVERSION;
+    auto *master = static_cast<LWMasterHandler *>(local);
+    master->type = LWMAST_SCENE;
+    if (master->inst != nullptr) {
+        master->inst->create = createPicker;
+        master->inst->destroy = destroyPicker;
+        master->inst->load = loadPicker;
+        master->inst->save = savePicker;
+        master->inst->copy = copyPicker;
+        master->inst->descln = describePicker;
+    }
+    if (master->item != nullptr) {
+        master->item->useItems = nullptr;
+        master->item->changeID = nullptr;
+    }
+    hostServices.latestGlobalFunc = global;
+    master->event = pickerEvent;
+    master->flags = pickerFlags;
+    acquireServices(global);
+    return AFUNC_OK;
+}
+
+LWInstance createPicker(void *, void *, LWError *) { return newCharacter(); }
+
+void destroyPicker(LWInstance instance) {
+    // The one editor panel may show any instance's picker; it goes first.
+    destroyEditorPanel();
+    freeCharacter(static_cast<Character *>(instance));
+}
+
+LWError copyPicker(LWInstance, LWInstance) { return nullptr; }
+
+const char *describePicker(LWInstance) { return kDescription; }
+
+double pickerEvent(LWInstance, const LWMasterAccess *) { return 0.0; }
+
+unsigned int pickerFlags(LWInstance) { return 0; }

@@ -1,0 +1,114 @@
+// Which services the module requests, in which order, and what it keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host_services.h"
+#include "layout_host.h"
+#include "lwmaster.h"
+#include "servers.h"
+
+namespace {
+
+struct ServiceAcquisition : ::testing::Test {
+    emu::LayoutHost host;
+    void SetUp() override { hostServices = HostServices{}; }
+    void TearDown() override { hostServices = HostServices{}; }
+
+    std::vector<std::string> requestedNames() const {
+        std::vector<std::string> names;
+        for (const emu::ServiceRequest &request : host.services.requests()) {
+            EXPECT_EQ(request.useCode, GFUSE_TRANSIENT) << request.name;
+            names.push_back(request.name);
+        }
+        return names;
+    }
+    int activate(GlobalFunc *global = emu::globalFunc) {
+        LWInstanceFuncs funcs{};
+        LWMasterHandler master{&funcs, nullptr, 0, nullptr, nullptr};
+        return activateMaster(4, global, &master, nullptr);
+    }
+};
+
+TEST_F(ServiceAcquisition, FirstActivationRequestsEachServiceOnceInOrder) {
+    ASSERT_EQ(activate(), AFUNC_OK);
+    EXPECT_EQ(requestedNames(), (std::vector<std::string>{"Directory Info", "File Request 2", "LW Item Info 5",
+                                                          "Info Messages 2", "LW Object Info 7", "LWPanelServices",
+                                                          "RasterServices"}));
+    EXPECT_EQ(hostServices.globalFunc, emu::globalFunc);
+    EXPECT_EQ(hostServices.latestGlobalFunc, emu::globalFunc);
+    EXPECT_NE(hostServices.itemInfo, nullptr);
+    EXPECT_NE(hostServices.objectInfo, nullptr);
+    EXPECT_NE(hostServices.dirInfo, nullptr);
+    EXPECT_EQ(hostServices.interfaceInfo, nullptr); // only fetched where used
+}
+
+TEST_F(ServiceAcquisition, LaterActivationOnlyReplacesTheLatestGlobalFunc) {
+    ASSERT_EQ(activate(), AFUNC_OK);
+    HostServices first = hostServices;
+    host.services.clearRequests();
+    ASSERT_EQ(activate(emu::otherGlobalFunc), AFUNC_OK);
+    EXPECT_TRUE(host.services.requests().empty());
+    EXPECT_EQ(hostServices.globalFunc, emu::globalFunc);
+    EXPECT_EQ(hostServices.latestGlobalFunc, emu::otherGlobalFunc);
+    EXPECT_EQ(hostServices.itemInfo, first.itemInfo);
+    EXPECT_EQ(hostServices.panelFuncs, first.panelFuncs);
+}
+
+TEST_F(ServiceAcquisition, WrongVersionLeavesServicesAlone) {
+    LWMasterHandler master{};
+    EXPECT_EQ(activateMaster(3, emu::globalFunc, &master, nullptr), AFUNC_BADVERSION);
+    EXPECT_EQ(hostServices.globalFunc, nullptr);
+    EXPECT_EQ(hostServices.latestGlobalFunc, nullptr);
+    EXPECT_TRUE(host.services.requests().empty());
+}
+
+TEST_F(ServiceAcquisition, ObjectInfo8StandsInFor7) {
+    static const LWObjectInfo successor{};
+    host.services.add("LW Object Info 8", const_cast<LWObjectInfo *>(&successor));
+    host.services.withhold("LW Object Info 7");
+    ASSERT_EQ(activate(), AFUNC_OK);
+    EXPECT_EQ(hostServices.objectInfo, &successor);
+    EXPECT_EQ(host.services.requestCount("LW Object Info 7"), 1);
+    EXPECT_EQ(host.services.requestCount("LW Object Info 8"), 1);
+}
+
+TEST_F(ServiceAcquisition, MissingServicesAreRetriedAsDocumentedAndStayNull) {
+    for (const char *name : {"LW Item Info 5", "LW Object Info 7", "LW Object Info 8", "RasterServices"})
+        host.services.withhold(name);
+    ASSERT_EQ(activate(), AFUNC_OK);
+    EXPECT_EQ(requestedNames(),
+              (std::vector<std::string>{"Directory Info", "File Request 2", "LW Item Info 5", "LW Item Info 5",
+                                        "Info Messages 2", "LW Object Info 7", "LW Object Info 8", "LW Object Info 7",
+                                        "LWPanelServices", "RasterServices"}));
+    EXPECT_EQ(hostServices.itemInfo, nullptr);
+    EXPECT_EQ(hostServices.objectInfo, nullptr);
+    EXPECT_EQ(hostServices.rasterFuncs, nullptr);
+    EXPECT_EQ(itemName(reinterpret_cast<LWItemID>(0x10000000u)), nullptr);
+}
+
+TEST_F(ServiceAcquisition, FreshInterfaceInfoGoesThroughTheLatestGlobalFunc) {
+    ASSERT_EQ(activate(), AFUNC_OK);
+    ASSERT_EQ(activate(emu::otherGlobalFunc), AFUNC_OK);
+    int before = emu::otherGlobalFuncCalls;
+    EXPECT_NE(freshInterfaceInfo(), nullptr);
+    EXPECT_EQ(emu::otherGlobalFuncCalls, before + 1);
+    EXPECT_EQ(hostServices.interfaceInfo, freshInterfaceInfo());
+}
+
+TEST(ModuleEntryPoints, StartupAndDescription) {
+    EXPECT_EQ(moduleStartup(), reinterpret_cast<void *>(static_cast<uintptr_t>(4)));
+    moduleShutdown(nullptr);
+    EXPECT_EQ(_mod_descrip.sysSync, 0x04121994u);
+    EXPECT_EQ(_mod_descrip.sysVersion, 3);
+    EXPECT_EQ(_mod_descrip.sysMachine, 0x300);
+    EXPECT_EQ(_mod_descrip.startup, moduleStartup);
+    EXPECT_EQ(_mod_descrip.shutdown, moduleShutdown);
+    EXPECT_EQ(_mod_descrip.serverDefs[2].className, nullptr);
+    EXPECT_EQ(_mod_descrip.serverDefs[2].activate, nullptr);
+    EXPECT_STREQ(describePicker(nullptr), "Tessarune 0.50");
+    EXPECT_EQ(pickerFlags(nullptr), 0u);
+}
+
+} // namespace
