@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "layout_services.h"
+#include "panel_services.h"
 
 namespace emu {
 
@@ -18,6 +19,7 @@ LayoutHost::LayoutHost() {
     current = this;
     setCurrentServices(&services);
     registerLayoutServices(services);
+    registerPanelServices(services);
 }
 
 LayoutHost::~LayoutHost() {

@@ -1,0 +1,13 @@
+// "LWPanelServices". For now only the drawing table's text measure and the
+// display metrics answer; panels and controls come with the editor.
+#pragma once
+
+#include "lwpanel.h"
+#include "service_table.h"
+
+namespace emu {
+
+LWPanelFuncs &panelFuncs();
+void registerPanelServices(ServiceTable &table);
+
+} // namespace emu
