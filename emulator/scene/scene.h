@@ -11,6 +11,34 @@
 
 namespace emu {
 
+struct MasterInstance;
+
+// The two forms of a scene file; `AsLoaded` is the form the scene was read in.
+enum class SceneForm { AsLoaded, Text, Binary };
+
+// One stretch of a scene file as it was read. A plain segment is written back
+// byte for byte. A segment with an `instance` frames a Tessarune block: `text`
+// is its "Plugin MasterHandler N Tessarune" line, the body is written by the
+// instance's save function, then `closing` (the "EndPlugin" line) follows.
+struct SceneSegment {
+    std::string text;
+    const MasterInstance *instance = nullptr;
+    std::string closing;
+    std::string eol = "\n"; // line ending used inside the block
+};
+
+// What is needed to write a loaded scene back unchanged: the segments in file
+// order, and where blocks of instances added later go.
+struct SceneFileLayout {
+    SceneForm form = SceneForm::Text;
+    std::vector<SceneSegment> segments;
+    size_t insertSegment = 0; // new blocks go before byte `insertOffset` of this plain segment
+    size_t insertOffset = 0;
+    bool blankAfterInsert = false; // inserted before the items: a blank line separates them
+    int masterHandlers = 0;        // "Plugin MasterHandler" blocks in the file, for numbering new ones
+    std::string eol = "\n";
+};
+
 // The first hexadecimal digit of an item ID is its type.
 enum class ItemType { Object = 1, Light = 2, Camera = 3, Bone = 4 };
 
@@ -30,6 +58,7 @@ class Scene {
   public:
     std::vector<Item> items;          // in order of declaration
     std::vector<uint32_t> selection;  // in order of selection
+    SceneFileLayout file;             // empty for a scene that was never loaded
 
     Item *find(uint32_t id);
     const Item *find(uint32_t id) const;
