@@ -117,3 +117,9 @@ void clear(SlotList *list) {
         list->slots[i].payload = 0;
     }
 }
+
+void fillPayloads(SlotList *list, uintptr_t payload) {
+    if (list == nullptr) return;
+    for (int32_t i = 0; i < list->capacity; ++i)
+        if (list->slots[i].inUse != 0) list->slots[i].payload = payload;
+}

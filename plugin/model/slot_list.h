@@ -32,6 +32,8 @@ void swapPayloads(SlotList *list, int32_t a, int32_t b);
 uintptr_t payloadAt(const SlotList *list, int32_t position); // 0 when there is none
 void setPayloadAt(SlotList *list, int32_t position, uintptr_t payload);
 void clear(SlotList *list);
+// Gives every element the same payload, in one pass over the slot array.
+void fillPayloads(SlotList *list, uintptr_t payload);
 
 // Slot index of the element at a position, or -1; the walk every positional
 // operation starts with.
