@@ -6,6 +6,7 @@
 
 #include "layout_services.h"
 #include "panel_services.h"
+#include "raster_services.h"
 
 namespace emu {
 
@@ -20,6 +21,7 @@ LayoutHost::LayoutHost() {
     setCurrentServices(&services);
     registerLayoutServices(services);
     registerPanelServices(services);
+    registerRasterServices(services);
 }
 
 LayoutHost::~LayoutHost() {

@@ -1,5 +1,6 @@
-// "LWPanelServices". For now only the drawing table's text measure and the
-// display metrics answer; panels and controls come with the editor.
+// "LWPanelServices". For now the drawing table (onto a panel's framebuffer,
+// text measure) and the display metrics answer; panels and controls come
+// with the editor.
 #pragma once
 
 #include "lwpanel.h"

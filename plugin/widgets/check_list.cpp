@@ -1,0 +1,238 @@
+// Check list: state, messages, mouse (check states by modifier keys), drawing
+// through the row raster, destroy. Every full pass over the check states
+// follows the slot links once; none walks from `head` per position.
+#include "check_list.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "raster_calls.h"
+
+namespace {
+
+constexpr int kBackgroundColour = 4151; // list background, unchecked cell
+constexpr int kCheckedColour = 4152;
+constexpr int kHeaderColour = 4141;
+constexpr int kTextColour = 4139; // cell text, line under the header
+constexpr int kLineColour = 4149; // bottom of every row, between columns
+constexpr int kBorderColour = 4148;
+
+constexpr int kRowPadding = 4; // rowHeight = textHeight + kRowPadding
+constexpr int kTextIndent = 2; // cell text sits this far right of and below the cell corner
+constexpr int kChecksCapacity = 10;
+constexpr int kChecksGrowth = 5;
+constexpr uintptr_t kChecked = 1;
+
+CheckList *listOf(Region *region) { return region != nullptr ? static_cast<CheckList *>(region->userData) : nullptr; }
+
+// Each position of the list in order, by its slot.
+template <typename Visit> void forEachSlot(SlotList *checks, Visit visit) {
+    int32_t slot = checks->head;
+    for (int32_t j = 0; j < checks->count && slot >= 0; ++j, slot = checks->slots[slot].next) visit(j, checks->slots[slot]);
+}
+
+int lowestChecked(SlotList *checks) {
+    int32_t slot = checks->head;
+    for (int32_t j = 0; j < checks->count && slot >= 0; ++j, slot = checks->slots[slot].next)
+        if (checks->slots[slot].payload != 0) return j;
+    return -1;
+}
+
+// `count` unchecked entries, built in one pass: appending them one by one
+// would walk the list and scan the slot array for every entry. The array
+// grows in steps of `growth` as appending would grow it (the slot array is
+// the SlotList's calloc'd block).
+void rebuildChecks(SlotList *checks, int count) {
+    clear(checks);
+    if (count <= 0) return;
+    if (count > checks->capacity) {
+        int32_t step = checks->growth > 0 ? checks->growth : 1;
+        int32_t capacity = checks->capacity + (count - checks->capacity + step - 1) / step * step;
+        auto *slots = static_cast<Slot *>(std::calloc(static_cast<size_t>(capacity), sizeof(Slot)));
+        if (slots == nullptr) return;
+        std::free(checks->slots);
+        checks->slots = slots;
+        checks->capacity = capacity;
+    }
+    for (int32_t i = 0; i < count; ++i) checks->slots[i] = Slot{1, 0, i - 1, i + 1 < count ? i + 1 : -1};
+    checks->head = 0;
+    checks->count = count;
+}
+
+void setChecksForPress(CheckList *list, int row, const PressState *press) {
+    SlotList *checks = list->checks;
+    if (checks == nullptr) return;
+    if (press->ctrl != 0) {
+        int anchor = lowestChecked(checks);
+        if (anchor < 0) anchor = 0;
+        int first = anchor < row ? anchor : row;
+        int last = anchor < row ? row : anchor;
+        forEachSlot(checks, [&](int j, Slot &slot) { slot.payload = j >= first && j <= last ? kChecked : 0; });
+    } else if (press->alt != 0) {
+        int32_t slot = slotAt(checks, row);
+        if (slot >= 0) checks->slots[slot].payload = checks->slots[slot].payload != 0 ? 0 : kChecked;
+    } else {
+        forEachSlot(checks, [&](int j, Slot &slot) { slot.payload = j == row ? kChecked : 0; });
+    }
+}
+
+void drawBorder(LWRasterID raster, int w, int h) {
+    rasterLine(raster, kBorderColour, 0, 0, w - 1, 0);
+    rasterLine(raster, kBorderColour, 0, h - 1, w - 1, h - 1);
+    rasterLine(raster, kBorderColour, 0, 0, 0, h - 1);
+    rasterLine(raster, kBorderColour, w - 1, 0, w - 1, h - 1);
+}
+
+} // namespace
+
+CheckList *createCheckList(int columnCount, const int *columnSpecs, int width, int height, CheckList *state) {
+    if (state == nullptr) state = new (std::nothrow) CheckList{};
+    if (state == nullptr) return nullptr;
+    *state = CheckList{};
+    state->columnCount = columnCount > 0 && columnSpecs != nullptr ? columnCount : 0;
+    state->textHeight = displayTextHeight();
+    state->rowHeight = state->textHeight + kRowPadding;
+    state->visibleRows = state->rowHeight > 0 ? height / state->rowHeight - 1 : 0;
+    state->rowRaster = rasterCreate(width, state->rowHeight);
+    // Percentages share what the fixed columns leave, so -50, -50 fill the width.
+    if (state->columnCount > 0) state->columnWidths = new (std::nothrow) int[state->columnCount]{};
+    if (state->columnWidths == nullptr) state->columnCount = 0;
+    int left = width;
+    for (int c = 0; c < state->columnCount; ++c)
+        if (columnSpecs[c] > 0) left -= columnSpecs[c];
+    if (left < 0) left = 0;
+    for (int c = 0; c < state->columnCount; ++c) {
+        int spec = columnSpecs[c];
+        state->columnWidths[c] = spec > 0 ? spec : static_cast<int>(static_cast<float>(-spec) * left / 100.0f);
+    }
+    state->selection = -1;
+    state->checks = newSlotList(kChecksCapacity, kChecksGrowth);
+    return state;
+}
+
+int checkListMessage(Region *region, int code, void *param) {
+    CheckList *list = listOf(region);
+    if (list == nullptr) return 0;
+    int *value = static_cast<int *>(param);
+    switch (code) {
+    case RM_REFRESH: region->dirty = 1; return 1;
+    case RM_SET_TOP:
+        if (value == nullptr) return 0;
+        list->top = *value;
+        region->dirty = 1;
+        return 1;
+    case RM_GET_TOP:
+        if (value != nullptr) *value = list->top;
+        return 0;
+    case RM_SET_SELECTION:
+        if (value == nullptr) return 0;
+        list->selection = *value;
+        region->dirty = 1;
+        return 1;
+    case RM_GET_SELECTION:
+        if (value != nullptr) *value = list->selection;
+        return 0;
+    case RM_GET_COUNT:
+        list->count = list->getCount != nullptr ? list->getCount(list->userData) : 0;
+        if (value != nullptr) *value = list->count;
+        return 0;
+    case RM_GET_VISIBLE_ROWS:
+        if (value != nullptr) *value = list->visibleRows;
+        return 0;
+    case RM_GET_CHECKS:
+        if (param != nullptr) *static_cast<SlotList **>(param) = list->checks;
+        return 0;
+    default: return 0;
+    }
+}
+
+int checkListMouse(LWPanelID, Region *region, int, int x, int y, const PressState *press) {
+    CheckList *list = listOf(region);
+    if (list == nullptr || press == nullptr || press->pressCount != 0 || list->rowHeight <= 0) return 0;
+    int column = -1;
+    int left = 0;
+    int columnWidth = 0;
+    for (int c = 0; c < list->columnCount; ++c) {
+        if (x < left + list->columnWidths[c]) {
+            column = c;
+            columnWidth = list->columnWidths[c];
+            break;
+        }
+        left += list->columnWidths[c];
+    }
+    region->dirty = 1;
+    if (y < list->rowHeight) {
+        if (list->onCellClick == nullptr) return 0;
+        return list->onCellClick(list->userData, -1, column, x - left, y, columnWidth, list->rowHeight, list->checks);
+    }
+    int row = (y - list->rowHeight) / list->rowHeight + list->top;
+    if (row < 0 || row >= list->count) return 0;
+    list->selection = row;
+    setChecksForPress(list, row, press);
+    if (list->onCellClick == nullptr) return 0;
+    return list->onCellClick(list->userData, row, column, x - left, y, columnWidth, list->rowHeight, list->checks);
+}
+
+int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, int w, int h) {
+    CheckList *list = static_cast<CheckList *>(userData);
+    if (list == nullptr) return 1;
+    const int rowHeight = list->rowHeight;
+    rasterBox(raster, kBackgroundColour, 1, 1, w - 1, h - 1);
+    if (list->drawHeader != nullptr) {
+        for (int c = 0, cx = 0; c < list->columnCount; cx += list->columnWidths[c], ++c) {
+            int width = list->columnWidths[c];
+            rasterBox(list->rowRaster, kHeaderColour, 0, 0, width, rowHeight);
+            list->drawHeader(list->userData, 0, 0, width, rowHeight, c, list->rowRaster);
+            rasterToRaster(list->rowRaster, 0, 0, raster, cx, 0, width, rowHeight);
+        }
+    }
+    if (list->getCount != nullptr) {
+        list->count = list->getCount(list->userData);
+        if (list->checks != nullptr && list->count != list->checks->count) {
+            rebuildChecks(list->checks, list->count);
+            if (list->selection != -1) setPayloadAt(list->checks, list->selection, kChecked);
+        }
+    }
+    int n = list->count < list->visibleRows ? list->count : list->visibleRows;
+    // A negative first row (RM_SET_TOP stores any value) would draw rows
+    // before the first one, so it is raised to 0 as well.
+    if (n + list->top > list->count || list->top < 0) {
+        list->top = list->count - list->visibleRows;
+        if (list->top < 0) list->top = 0;
+    }
+    int32_t slot = list->checks != nullptr && n > 0 ? slotAt(list->checks, list->top) : -1;
+    for (int i = 0; i < n; ++i) {
+        int row = list->top + i;
+        bool checked = slot >= 0 && list->checks->slots[slot].payload != 0;
+        for (int c = 0, cx = 0; c < list->columnCount; cx += list->columnWidths[c], ++c) {
+            int width = list->columnWidths[c];
+            rasterBox(list->rowRaster, checked ? kCheckedColour : kBackgroundColour, 0, 0, width, rowHeight);
+            if (list->drawCell != nullptr)
+                list->drawCell(list->userData, row, c, 0, 0, width, rowHeight, list->rowRaster);
+            if (list->getCellText != nullptr)
+                rasterText(list->rowRaster, list->getCellText(list->userData, row, c), kTextColour, kTextIndent,
+                           kTextIndent);
+            rasterLine(list->rowRaster, kLineColour, 0, rowHeight - 1, w - 1, rowHeight - 1);
+            rasterToRaster(list->rowRaster, 0, 0, raster, cx, rowHeight * (i + 1), width, rowHeight);
+        }
+        if (slot >= 0) slot = list->checks->slots[slot].next;
+    }
+    rasterLine(raster, kTextColour, 0, rowHeight, w - 1, rowHeight);
+    for (int c = 0, x = 0; c + 1 < list->columnCount; ++c) {
+        x += list->columnWidths[c];
+        rasterLine(raster, kLineColour, x - 1, 0, x - 1, h - 1);
+    }
+    drawBorder(raster, w, h);
+    return 1;
+}
+
+void destroyCheckList(void *state) {
+    CheckList *list = static_cast<CheckList *>(state);
+    if (list == nullptr) return;
+    delete[] list->columnWidths;
+    list->columnWidths = nullptr;
+    if (list->checks != nullptr) freeSlotList(list->checks);
+    list->checks = nullptr;
+    rasterDestroy(list->rowRaster);
+    list->rowRaster = nullptr;
+}

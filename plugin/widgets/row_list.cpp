@@ -1,0 +1,175 @@
+// Row list: state, messages, mouse (selection and drag reordering), drawing.
+#include "row_list.h"
+
+#include "pixel_icons.h"
+#include "raster_calls.h"
+
+namespace {
+
+constexpr int kBackgroundColour = 4151;
+constexpr int kHeaderColour = 4141;
+constexpr int kSelectionColour = 4152;
+constexpr int kTextColour = 4139; // row text, check marks, line under the header
+constexpr int kLineColour = 4149; // under every row, right of every icon column
+constexpr int kBorderColour = 4148;
+constexpr int kDragMarkerColour = 4146;
+
+constexpr int kRowPadding = 4; // rowHeight = textHeight + kRowPadding
+constexpr int kIconColumnWidth = 16;
+constexpr int kTextIndent = 2;
+constexpr int kMarkerBarHeight = 3;
+constexpr int kMarkerTriangleHeight = 8;
+
+RowList *listOf(Region *region) { return region != nullptr ? static_cast<RowList *>(region->userData) : nullptr; }
+
+// The row under a local y; truncation toward zero, so the header band maps to
+// `top` and y <= 0 to the rows above it.
+int rowAt(const RowList *list, int y) { return (y - list->rowHeight) / list->rowHeight + list->top; }
+
+int firstPressEvent(Region *region, RowList *list, int x, int y) {
+    list->dragRow = -1;
+    int result = 0;
+    if (y >= list->rowHeight) {
+        int row = rowAt(list, y);
+        if (row >= 0 && row < list->count) {
+            list->selection = row;
+            if (list->onSelect != nullptr) result = list->onSelect(list->userData, row, x);
+            if (list->onIconClick != nullptr && list->iconColumns > 0) {
+                for (int c = 0; c < list->iconColumns; ++c) {
+                    if (x >= kIconColumnWidth * (c + 1)) continue;
+                    list->onIconClick(list->userData, list->selection, c);
+                    break;
+                }
+            }
+        }
+    }
+    region->dirty = 1;
+    return result;
+}
+
+void dragStep(Region *region, RowList *list, int y) {
+    if (list->onMove == nullptr || list->count <= 1) return;
+    if (list->dragRow == -1) list->dragRow = list->selection;
+    int row = rowAt(list, y);
+    if (row < 0 || row >= list->count || row == list->dragRow) return;
+    list->onMove(list->userData, list->dragRow, row);
+    list->selection = row;
+    list->dragRow = row;
+    region->dirty = 1;
+}
+
+void drawBorder(LWRasterID raster, int w, int h) {
+    rasterLine(raster, kBorderColour, 0, 0, w - 1, 0);
+    rasterLine(raster, kBorderColour, 0, h - 1, w - 1, h - 1);
+    rasterLine(raster, kBorderColour, 0, 0, 0, h - 1);
+    rasterLine(raster, kBorderColour, w - 1, 0, w - 1, h - 1);
+}
+
+// Two bars framing the dragged row with a triangle pointing away from it
+// above and below; parts outside the raster are clipped by the raster.
+void drawDragMarkers(const RowList *list, LWRasterID raster, int w) {
+    int yT = list->rowHeight * (list->dragRow - list->top + 1);
+    int xM = (w - kIconColumnWidth) >> 1;
+    drawPixelIcon(raster, xM, yT - kMarkerTriangleHeight, ICON_ARROW_UP, kDragMarkerColour);
+    rasterBox(raster, kDragMarkerColour, 0, yT - 1, w, kMarkerBarHeight);
+    rasterBox(raster, kDragMarkerColour, 0, yT + list->rowHeight - 1, w, kMarkerBarHeight);
+    drawPixelIcon(raster, xM, yT + list->rowHeight, ICON_ARROW_DOWN, kDragMarkerColour);
+}
+
+} // namespace
+
+void initRowList(RowList *list, int iconColumns, int textHeight, int regionHeight) {
+    *list = RowList{};
+    list->iconColumns = iconColumns;
+    list->textHeight = textHeight;
+    list->rowHeight = textHeight + kRowPadding;
+    list->visibleRows = regionHeight / list->rowHeight - 1;
+    list->selection = -1;
+    list->dragRow = -1;
+}
+
+int rowListMessage(Region *region, int code, void *param) {
+    RowList *list = listOf(region);
+    if (list == nullptr) return 0;
+    int *value = static_cast<int *>(param);
+    switch (code) {
+    case RM_REFRESH: region->dirty = 1; return 1;
+    case RM_END_DRAG:
+        if (list->dragRow == -1) return 0;
+        list->dragRow = -1;
+        region->dirty = 1;
+        return 1;
+    case RM_SET_TOP:
+        if (value == nullptr) return 0;
+        list->top = *value;
+        region->dirty = 1;
+        return 1;
+    case RM_GET_TOP:
+        if (value != nullptr) *value = list->top;
+        return 0;
+    case RM_SET_SELECTION:
+        if (value == nullptr) return 0;
+        list->selection = *value;
+        region->dirty = 1;
+        return 1;
+    case RM_GET_SELECTION:
+        if (value != nullptr) *value = list->selection;
+        return 0;
+    case RM_GET_COUNT:
+        list->count = list->getCount != nullptr ? list->getCount(list->userData) : 0;
+        if (value != nullptr) *value = list->count;
+        return 0;
+    case RM_GET_VISIBLE_ROWS:
+        if (value != nullptr) *value = list->visibleRows;
+        return 0;
+    default: return 0;
+    }
+}
+
+int rowListMouse(LWPanelID, Region *region, int, int x, int y, const PressState *press) {
+    RowList *list = listOf(region);
+    if (list == nullptr || press == nullptr || list->rowHeight <= 0) return 0;
+    if (press->pressCount == 0) return firstPressEvent(region, list, x, y);
+    dragStep(region, list, y);
+    return 0;
+}
+
+int rowListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, int w, int h) {
+    RowList *list = static_cast<RowList *>(userData);
+    if (list == nullptr) return 1;
+    int k = kIconColumnWidth * list->iconColumns;
+    rasterBox(raster, kBackgroundColour, 1, 1, w - 1, h - 1);
+    rasterBox(raster, kHeaderColour, 0, 0, w, list->rowHeight);
+    if (list->drawHeader != nullptr) list->drawHeader(list->userData, 0, 0, w, h, raster);
+    if (list->getCount != nullptr) list->count = list->getCount(list->userData);
+    int n = list->count < list->visibleRows ? list->count : list->visibleRows;
+    // A negative first row (RM_SET_TOP stores any value) would show rows
+    // before the first one, so it is raised to 0 as well.
+    if (n + list->top > list->count || list->top < 0) {
+        list->top = list->count - list->visibleRows;
+        if (list->top < 0) list->top = 0;
+    }
+    for (int i = 0; i < n; ++i) {
+        int row = list->top + i;
+        int rowY = list->rowHeight * (i + 1);
+        int textY = rowY + ((list->rowHeight - list->textHeight) >> 1);
+        if (row == list->selection) rasterBox(raster, kSelectionColour, 0, rowY, w, list->rowHeight);
+        if (list->isChecked != nullptr)
+            for (int c = 0; c < list->iconColumns; ++c)
+                if (list->isChecked(list->userData, row, c) != 0)
+                    drawPixelIcon(raster, kIconColumnWidth * c, textY, ICON_CHECK, kTextColour);
+        if (list->drawRow != nullptr) list->drawRow(list->userData, row, k, rowY, w - k, list->rowHeight, raster);
+        if (list->getText != nullptr)
+            rasterText(raster, list->getText(list->userData, row), kTextColour, k + kTextIndent, textY);
+        int lineY = list->rowHeight * (i + 2);
+        rasterLine(raster, kLineColour, 0, lineY, w - 1, lineY);
+    }
+    rasterLine(raster, kTextColour, 0, list->rowHeight, w - 1, list->rowHeight);
+    for (int c = 0; c < list->iconColumns; ++c) {
+        int x = kIconColumnWidth * (c + 1);
+        rasterLine(raster, kLineColour, x, 0, x, h - 1);
+    }
+    drawBorder(raster, w, h);
+    if (list->dragRow != -1) drawDragMarkers(list, raster, w);
+    return 1;
+}
