@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct SceneSegment {
     const MasterInstance *instance = nullptr;
     std::string closing;
     std::string eol = "\n"; // line ending used inside the block
+    bool isBlock() const { return !closing.empty(); }
 };
 
 // What is needed to write a loaded scene back unchanged: the segments in file
@@ -59,6 +61,7 @@ class Scene {
     std::vector<Item> items;          // in order of declaration
     std::vector<uint32_t> selection;  // in order of selection
     SceneFileLayout file;             // empty for a scene that was never loaded
+    std::map<uint32_t, std::string> objectFiles; // object ID: its file as the scene names it
 
     Item *find(uint32_t id);
     const Item *find(uint32_t id) const;

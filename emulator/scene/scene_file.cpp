@@ -1,51 +1,93 @@
 // Scene loading and saving over buffers, and the file shell around them.
+// A load is all or nothing: the file is read and checked in full, and the
+// instances for it are created, before anything of the session changes.
 #include "scene_file.h"
 
-#include <cstdio>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "binary_blocks.h"
 #include "layout_host.h"
-#include "scene_items_reader.h"
+#include "scene_binary_reader.h"
+#include "scene_file_system.h"
+#include "scene_text_reader.h"
+#include "scene_writer.h"
 
 namespace emu {
 
+namespace {
+
+void loadBody(MasterInstance &master, const PluginBody &body, LayoutHost &host) {
+    if (master.funcs.load == nullptr) return;
+    LWError error = nullptr;
+    if (body.tree.data() != nullptr) {
+        BinaryBlockReader reader(body.tree);
+        error = master.funcs.load(master.instance, reader.state());
+    } else {
+        TextBlockReader reader(body.text);
+        error = master.funcs.load(master.instance, reader.state());
+    }
+    if (error != nullptr) host.log.push_back(body.where + ": the instance's load function answered: " + error);
+}
+
+} // namespace
+
 bool loadScene(LayoutHost &host, std::string_view bytes, const std::string &fileName, std::string &error) {
-    Scene scene;
-    if (!readSceneItems(bytes, fileName, scene, error)) return false;
-    scene.file.segments.push_back({std::string(bytes), nullptr, {}, "\n"});
-    host.destroyAllInstances();
-    host.scene = std::move(scene);
+    SceneFileContents contents;
+    bool read = isBinaryScene(bytes) ? readBinaryScene(bytes, fileName, contents, error)
+                                     : readTextScene(bytes, fileName, contents, error);
+    if (!read) return false;
+
+    std::vector<MasterInstance *> created;
+    for (const PluginBody &body : contents.bodies) {
+        std::string why;
+        MasterInstance *master = host.addMaster(why, "Tessarune");
+        if (master == nullptr) {
+            for (MasterInstance *made : created) host.destroyInstance(made);
+            error = body.where + ": " + why;
+            return false;
+        }
+        created.push_back(master);
+    }
+    std::vector<MasterInstance *> previous;
+    for (const auto &owned : host.instances)
+        if (std::find(created.begin(), created.end(), owned.get()) == created.end()) previous.push_back(owned.get());
+    for (MasterInstance *old : previous) host.destroyInstance(old);
+
+    for (size_t i = 0; i < created.size(); ++i) contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
+    host.scene = std::move(contents.scene);
+    for (size_t i = 0; i < created.size(); ++i) loadBody(*created[i], contents.bodies[i], host);
     return true;
 }
 
-bool saveScene(LayoutHost &host, std::string &out, std::string &, SceneForm) {
-    out.clear();
-    for (const SceneSegment &segment : host.scene.file.segments) out += segment.text;
+bool saveScene(LayoutHost &host, std::string &out, std::string &, SceneForm form) {
+    out = writeScene(host, form);
     return true;
 }
 
 bool loadSceneFile(LayoutHost &host, const std::string &path, std::string &error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot open";
+        error = path + ": cannot open: " + std::strerror(errno);
         return false;
     }
     std::ostringstream buffer;
     buffer << in.rdbuf();
+    if (in.bad()) {
+        error = path + ": cannot read";
+        return false;
+    }
     return loadScene(host, buffer.str(), path, error);
 }
 
 bool saveSceneFile(LayoutHost &host, const std::string &path, std::string &error, SceneForm form) {
     std::string bytes;
     if (!saveScene(host, bytes, error, form)) return false;
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out) {
-        error = path + ": cannot write";
-        return false;
-    }
-    return true;
+    return replaceFile(path, bytes, error);
 }
 
 } // namespace emu

@@ -6,32 +6,12 @@
 #include "scene_items_reader.h"
 
 #include <cstdlib>
-#include <map>
-#include <vector>
+
+#include "scene_text_reader.h"
 
 namespace emu {
 
 namespace {
-
-struct Line {
-    std::string_view text;
-    int number;
-};
-
-std::vector<Line> splitLines(std::string_view text) {
-    std::vector<Line> lines;
-    int number = 1;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back({line, number++});
-        start = end + 1;
-    }
-    return lines;
-}
 
 std::string_view word(std::string_view &rest) {
     size_t begin = rest.find_first_not_of(" \t");
@@ -57,7 +37,10 @@ bool parseHex(std::string_view text, uint32_t &value) {
     if (text.empty() || text.size() > 8) return false;
     value = 0;
     for (char c : text) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (digit < 0) return false;
         value = value * 16 + static_cast<uint32_t>(digit);
     }
@@ -85,111 +68,119 @@ std::string baseName(std::string_view path) {
 
 } // namespace
 
-bool readSceneItems(std::string_view text, const std::string &fileName, Scene &scene, std::string &error) {
-    std::vector<Line> lines = splitLines(text);
-    auto fail = [&](int line, const std::string &why) {
-        error = fileName + ":" + std::to_string(line) + ": " + why;
-        return false;
-    };
-    if (lines.empty() || trimmed(lines[0].text) != "LWSC") return fail(1, "not a Layout scene (first line is not LWSC)");
+std::string_view firstWord(std::string_view line, std::string_view *rest) {
+    std::string_view remainder = line;
+    std::string_view result = word(remainder);
+    if (rest != nullptr) *rest = remainder;
+    return result;
+}
 
-    Scene result;
-    std::map<int, uint32_t> counters; // next index per type for files without IDs
-    uint32_t objectIndex = 0, bonesInObject = 0;
-    Item *last = nullptr;
-    struct Reference { size_t item; uint32_t parent; int line; };
-    std::vector<Reference> parents;
-    int depth = 0; // inside { } or Plugin ... EndPlugin nothing is an item line
+bool SceneItemsReader::isDeclaration(std::string_view keyword) {
+    return keyword == "AddNullObject" || keyword == "LoadObjectLayer" || keyword == "LoadObject" ||
+           keyword == "AddBone" || keyword == "AddLight" || keyword == "AddCamera";
+}
 
-    auto declare = [&](ItemType type, std::string_view idWord) -> Item & {
-        Item item;
-        item.type = type;
-        uint32_t id = 0;
-        if (isHexWord(idWord) && parseHex(idWord, id)) {
-            item.id = id;
-        } else if (type == ItemType::Bone) {
-            item.id = 0x40000000u | ((bonesInObject & 0xfffu) << 16) | ((objectIndex - 1) & 0xffffu);
-        } else {
-            item.id = (static_cast<uint32_t>(type) << 28) | counters[static_cast<int>(type)];
-        }
-        counters[static_cast<int>(type)] += 1;
-        if (type == ItemType::Object) {
-            objectIndex += 1;
-            bonesInObject = 0;
-        } else if (type == ItemType::Bone) {
-            bonesInObject += 1;
-        }
-        result.items.push_back(item);
-        return result.items.back();
-    };
-
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::string_view rest = lines[i].text;
-        std::string_view key = word(rest);
-        if (key.empty()) continue;
-        if (key == "Plugin") {
-            depth += 1;
-            continue;
-        }
-        if (key == "EndPlugin") {
-            depth = depth > 0 ? depth - 1 : 0;
-            continue;
-        }
-        if (key[0] == '{' || key[0] == '}') {
-            // Nested blocks outside plug-ins (envelopes and the like) hold no items.
-            for (char c : lines[i].text) depth += c == '{' ? 1 : c == '}' && depth > 0 ? -1 : 0;
-            continue;
-        }
-        if (depth > 0) continue;
-        if (key == "AddNullObject") {
-            std::string_view probe = rest;
-            std::string_view first = word(probe);
-            bool hasId = isHexWord(first) && !trimmed(probe).empty();
-            Item &item = declare(ItemType::Object, hasId ? first : std::string_view{});
-            item.name = std::string(trimmed(hasId ? probe : rest));
-            item.points = 0;
-            last = &item;
-        } else if (key == "LoadObjectLayer") {
-            word(rest); // layer
-            std::string_view probe = rest;
-            std::string_view first = word(probe);
-            bool hasId = isHexWord(first) && !trimmed(probe).empty();
-            Item &item = declare(ItemType::Object, hasId ? first : std::string_view{});
-            item.name = baseName(trimmed(hasId ? probe : rest));
-            last = &item;
-        } else if (key == "LoadObject") {
-            Item &item = declare(ItemType::Object, {});
-            item.name = baseName(trimmed(rest));
-            last = &item;
-        } else if (key == "AddBone" || key == "AddLight" || key == "AddCamera") {
-            ItemType type = key == "AddBone" ? ItemType::Bone : key == "AddLight" ? ItemType::Light : ItemType::Camera;
-            last = &declare(type, word(rest));
-        } else if (last != nullptr && (key == "BoneName" || key == "LightName" || key == "CameraName")) {
-            last->name = std::string(trimmed(rest));
-        } else if (last != nullptr && key == "ParentItem") {
-            uint32_t parent = 0;
-            if (!parseHex(word(rest), parent)) return fail(lines[i].number, "ParentItem needs a hexadecimal item ID");
-            parents.push_back({static_cast<size_t>(last - result.items.data()), parent, lines[i].number});
-        } else if (last != nullptr && key == "SchematicPosition") {
-            double x = 0, y = 0;
-            if (!parseNumber(word(rest), x) || !parseNumber(word(rest), y))
-                return fail(lines[i].number, "SchematicPosition needs two numbers");
-            last->placed = true;
-            last->schemaX = x;
-            last->schemaY = y;
-        } else if (last != nullptr && key == "ItemLock") {
-            double lock = 0;
-            if (!parseNumber(word(rest), lock)) return fail(lines[i].number, "ItemLock needs a number");
-            if (lock != 0) last->flags |= 8u;
-        } else if (last != nullptr && key == "NumPoints") {
-            double points = 0;
-            if (!parseNumber(word(rest), points) || points < 0 || points > 2147483647.0)
-                return fail(lines[i].number, "NumPoints needs a count");
-            last->points = static_cast<int>(points);
-        }
+Item &SceneItemsReader::declare(ItemType type, std::string_view idWord) {
+    Item item;
+    item.type = type;
+    uint32_t id = 0;
+    uint32_t &counter = counters_[static_cast<int>(type)];
+    if (isHexWord(idWord) && parseHex(idWord, id)) {
+        item.id = id;
+    } else if (type == ItemType::Bone) {
+        item.id = 0x40000000u | ((bonesInObject_ & 0xfffu) << 16) | ((objectIndex_ - 1) & 0xffffu);
+    } else {
+        item.id = (static_cast<uint32_t>(type) << 28) | counter;
     }
-    for (const Reference &reference : parents) result.items[reference.item].parent = reference.parent;
-    scene = std::move(result);
+    counter += 1;
+    if (type == ItemType::Object) {
+        objectIndex_ += 1;
+        bonesInObject_ = 0;
+    } else if (type == ItemType::Bone) {
+        bonesInObject_ += 1;
+    }
+    items_.push_back(item);
+    last_ = items_.size() - 1;
+    return items_.back();
+}
+
+bool SceneItemsReader::line(std::string_view text, std::string &reason) {
+    std::string_view rest;
+    std::string_view key = firstWord(text, &rest);
+    if (key.empty()) return true;
+    if (key == "AddNullObject" || key == "LoadObjectLayer") {
+        bool layered = key == "LoadObjectLayer";
+        if (layered) word(rest);
+        std::string_view probe = rest;
+        std::string_view first = word(probe);
+        bool hasId = isHexWord(first) && !trimmed(probe).empty();
+        Item &item = declare(ItemType::Object, hasId ? first : std::string_view{});
+        std::string_view name = trimmed(hasId ? probe : rest);
+        if (layered) objectFiles_[item.id] = std::string(name);
+        item.name = layered ? baseName(name) : std::string(name);
+        if (!layered) item.points = 0;
+        return true;
+    }
+    if (key == "LoadObject") {
+        Item &item = declare(ItemType::Object, {});
+        objectFiles_[item.id] = std::string(trimmed(rest));
+        item.name = baseName(trimmed(rest));
+        return true;
+    }
+    if (key == "AddBone" || key == "AddLight" || key == "AddCamera") {
+        ItemType type = key == "AddBone" ? ItemType::Bone : key == "AddLight" ? ItemType::Light : ItemType::Camera;
+        declare(type, word(rest));
+        return true;
+    }
+    if (last_ == SIZE_MAX) return true;
+    Item &item = items_[last_];
+    if (key == "BoneName" || key == "LightName" || key == "CameraName") {
+        item.name = std::string(trimmed(rest));
+    } else if (key == "ParentItem") {
+        uint32_t parent = 0;
+        if (!parseHex(word(rest), parent)) {
+            reason = "ParentItem needs a hexadecimal item ID";
+            return false;
+        }
+        parents_.emplace_back(last_, parent);
+    } else if (key == "SchematicPosition") {
+        double x = 0, y = 0;
+        if (!parseNumber(word(rest), x) || !parseNumber(word(rest), y)) {
+            reason = "SchematicPosition needs two numbers";
+            return false;
+        }
+        item.placed = true;
+        item.schemaX = x;
+        item.schemaY = y;
+    } else if (key == "ItemLock") {
+        double lock = 0;
+        if (!parseNumber(word(rest), lock)) {
+            reason = "ItemLock needs a number";
+            return false;
+        }
+        if (lock != 0) item.flags |= 8u;
+    } else if (key == "NumPoints") {
+        double points = 0;
+        if (!parseNumber(word(rest), points) || points < 0 || points > 2147483647.0) {
+            reason = "NumPoints needs a count";
+            return false;
+        }
+        item.points = static_cast<int>(points);
+    }
+    return true;
+}
+
+std::vector<Item> SceneItemsReader::finish() {
+    for (auto [index, parent] : parents_) items_[index].parent = parent;
+    parents_.clear();
+    return std::move(items_);
+}
+
+bool readSceneItems(std::string_view text, const std::string &fileName, Scene &scene, std::string &error) {
+    SceneFileContents parsed;
+    if (!readTextScene(text, fileName, parsed, error)) return false;
+    scene.items = std::move(parsed.scene.items);
+    scene.objectFiles = std::move(parsed.scene.objectFiles);
     return true;
 }
 

@@ -1,0 +1,124 @@
+// Binary scenes: chunk by chunk, every length checked against what is left
+// before it is followed. Plain lines go through the same line scanner as in a
+// text scene.
+#include "scene_binary_reader.h"
+
+#include "binary_blocks.h"
+#include "scene_line_scanner.h"
+
+namespace emu {
+
+namespace {
+constexpr LWID kTextChunk = LWID_('T', 'E', 'X', 'T');
+constexpr LWID kPluginChunk = LWID_('P', 'L', 'U', 'G');
+constexpr size_t kChunkHeaderSize = 8;
+} // namespace
+
+bool isBinaryScene(std::string_view bytes) { return bytes.substr(0, 4) == kBinaryMagic; }
+
+bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneFileContents &contents,
+                     std::string &error) {
+    auto fail = [&](size_t offset, const std::string &reason) {
+        error = fileName + ": byte " + std::to_string(offset) + ": " + reason;
+        return false;
+    };
+    if (!isBinaryScene(bytes)) return fail(0, "not a binary scene (no LWSB magic)");
+    if (bytes.size() < 8) return fail(bytes.size(), "file cut off in its header");
+    if (uint32_t version = readBigEndian(bytes.data() + 4); version != kBinaryVersion)
+        return fail(4, "unknown binary scene version " + std::to_string(version));
+
+    SceneFileContents result;
+    SceneFileLayout &layout = result.scene.file;
+    layout.form = SceneForm::Binary;
+    SceneLineScanner scanner;
+    InsertionTracker insertion;
+    std::string reason;
+    int lineNumber = 1;
+    size_t firstLineEnd = std::string_view::npos;
+    auto ensurePlain = [&] {
+        if (layout.segments.empty() || layout.segments.back().isBlock()) layout.segments.push_back({});
+    };
+
+    size_t at = 8;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < kChunkHeaderSize) return fail(at, "chunk header cut off");
+        LWID id = readBigEndian(bytes.data() + at);
+        size_t length = readBigEndian(bytes.data() + at + 4);
+        size_t content = at + kChunkHeaderSize;
+        if (length > bytes.size() - content)
+            return fail(at + 4, "chunk length " + std::to_string(length) + " runs past the end of the file");
+        std::string_view data = bytes.substr(content, length);
+        at = content + length;
+        if (id == kTextChunk) {
+            ensurePlain();
+            SceneSegment &plain = layout.segments.back();
+            size_t failedOffset = 0;
+            bool read = forEachLine(data, lineNumber, [&](const SceneLine &line) {
+                failedOffset = content + line.offset;
+                lineNumber = line.number + 1;
+                if (line.number == 1) {
+                    std::string_view rest;
+                    if (firstWord(line.text, &rest) != "LWSC" || !firstWord(rest).empty()) {
+                        reason = "the scene lines do not start with LWSC";
+                        return false;
+                    }
+                    firstLineEnd = line.full.size();
+                    layout.eol = line.full.size() > line.text.size() ? std::string(line.full.substr(line.text.size()))
+                                                                    : "\n";
+                    return true;
+                }
+                if (scanner.atTopLevel() && isTessaruneHeader(line.text)) {
+                    reason = "a Tessarune block in a TEXT chunk";
+                    return false;
+                }
+                if (!scanner.line(line.text, line.number, reason)) return false;
+                size_t inPlain = plain.text.size() + line.offset;
+                if (scanner.event() == SceneLineScanner::MasterBlockEnded)
+                    insertion.masterEnded(layout, layout.segments.size() - 1, inPlain + line.full.size());
+                else if (scanner.event() == SceneLineScanner::FirstDeclaration)
+                    insertion.firstItem(layout, layout.segments.size() - 1, inPlain);
+                return true;
+            });
+            if (!read) return fail(failedOffset, reason);
+            plain.text.append(data);
+        } else if (id == kPluginChunk) {
+            if (firstLineEnd == std::string_view::npos) return fail(content - 8, "PLUG chunk before the LWSC line");
+            std::string_view frame[2];
+            size_t inside = 0;
+            for (std::string_view &line : frame) {
+                if (data.size() - inside < 4) return fail(content + inside, "PLUG chunk cut off");
+                size_t size = readBigEndian(data.data() + inside);
+                if (size > data.size() - inside - 4)
+                    return fail(content + inside, "line length " + std::to_string(size) + " runs past its chunk");
+                line = data.substr(inside + 4, size);
+                inside += 4 + size;
+            }
+            std::string_view header = frame[0].substr(0, frame[0].find_first_of("\r\n"));
+            if (!isTessaruneHeader(header)) return fail(content + 4, "PLUG chunk without a Tessarune Plugin line");
+            if (firstWord(frame[1]) != "EndPlugin") return fail(content, "PLUG chunk without its EndPlugin line");
+            std::string_view tree = data.substr(inside);
+            size_t offset = 0;
+            if (!checkBinaryBlocks(tree, offset, reason)) return fail(content + inside + offset, reason);
+            ensurePlain();
+            SceneSegment block{std::string(frame[0]), nullptr, std::string(frame[1]), {}};
+            block.eol = frame[0].size() > header.size() ? std::string(frame[0].substr(header.size())) : layout.eol;
+            layout.segments.push_back(std::move(block));
+            result.bodies.push_back({layout.segments.size() - 1, fileName + ": byte " + std::to_string(content - 8),
+                                     {}, tree});
+            scanner.countMasterHandler();
+            insertion.masterEnded(layout, layout.segments.size(), 0);
+        }
+    }
+    if (firstLineEnd == std::string_view::npos) return fail(bytes.size(), "no scene lines (no LWSC line)");
+    int failedLine = 0;
+    if (!scanner.finish(reason, failedLine)) return fail(bytes.size(), reason + " (scene line " + std::to_string(failedLine) + ")");
+    ensurePlain();
+    insertion.end(layout);
+    layout.masterHandlers = scanner.masterHandlers();
+    result.scene.items = scanner.items.finish();
+    result.scene.objectFiles = scanner.items.takeObjectFiles();
+    contents = std::move(result);
+    return true;
+}
+
+} // namespace emu

@@ -1,0 +1,51 @@
+// What a scene reader hands to the loader: the scene with its file layout,
+// and the body of each Tessarune block, checked and ready for a load state.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene.h"
+#include "text_blocks.h"
+
+namespace emu {
+
+struct PluginBody {
+    size_t segment;        // the block's segment in `scene.file.segments`
+    std::string where;     // "FILE:LINE" or "FILE: byte N", for messages
+    TextBlocks text;       // text form
+    std::string_view tree; // binary form
+};
+
+struct SceneFileContents {
+    Scene scene;
+    std::vector<PluginBody> bodies;
+};
+
+// Where new blocks go while a reader walks the segments: after the last
+// master handler block, else before the first item, else at the end.
+struct InsertionTracker {
+    bool afterMaster = false;
+    bool beforeItem = false;
+    void masterEnded(SceneFileLayout &layout, size_t segment, size_t offset) {
+        afterMaster = true;
+        layout.insertSegment = segment;
+        layout.insertOffset = offset;
+        layout.blankAfterInsert = false;
+    }
+    void firstItem(SceneFileLayout &layout, size_t segment, size_t offset) {
+        if (afterMaster || beforeItem) return;
+        beforeItem = true;
+        layout.insertSegment = segment;
+        layout.insertOffset = offset;
+        layout.blankAfterInsert = true;
+    }
+    void end(SceneFileLayout &layout) {
+        if (afterMaster || beforeItem) return;
+        layout.insertSegment = layout.segments.size() - 1;
+        layout.insertOffset = layout.segments.back().text.size();
+    }
+};
+
+} // namespace emu

@@ -1,0 +1,86 @@
+// The plain lines of a scene. Other plug-ins' bodies are opaque: only their
+// "EndPlugin" line is looked for. Outside them, { } blocks (envelopes and
+// the like) are counted so that their lines are not taken for item lines.
+#include "scene_line_scanner.h"
+
+#include "text_blocks.h"
+
+namespace emu {
+
+bool isTessaruneHeader(std::string_view line) {
+    std::string_view rest;
+    if (firstWord(line, &rest) != "Plugin") return false;
+    if (firstWord(rest, &rest) != "MasterHandler") return false;
+    firstWord(rest, &rest); // the instance's number
+    if (firstWord(rest, &rest) != "Tessarune") return false;
+    return firstWord(rest).empty();
+}
+
+bool SceneLineScanner::line(std::string_view text, int number, std::string &reason) {
+    event_ = None;
+    std::string_view rest;
+    std::string_view key = firstWord(text, &rest);
+    if (inPlugin_) {
+        if (key == "EndPlugin") {
+            inPlugin_ = false;
+            if (pluginIsMaster_) event_ = MasterBlockEnded;
+        }
+        return true;
+    }
+    if (key.empty()) return true;
+    if (braceDepth_ == 0 && key == "Plugin") {
+        inPlugin_ = true;
+        pluginLine_ = number;
+        pluginIsMaster_ = firstWord(rest) == "MasterHandler";
+        if (pluginIsMaster_) masterHandlers_ += 1;
+        return true;
+    }
+    if (braceDepth_ == 0 && key == "EndPlugin") {
+        reason = "EndPlugin without a Plugin line";
+        return false;
+    }
+    if (key[0] == '{' || key[0] == '}') {
+        bool quoted = false;
+        for (char c : text) {
+            if (c == '"') quoted = !quoted;
+            if (quoted) continue;
+            if (c == '{') {
+                if (braceDepth_ == 0) braceLine_ = number;
+                if (++braceDepth_ > kMaxBlockDepth) {
+                    reason = "blocks nested more than " + std::to_string(kMaxBlockDepth) + " deep";
+                    return false;
+                }
+            } else if (c == '}') {
+                if (braceDepth_ == 0) {
+                    reason = "} without a matching {";
+                    return false;
+                }
+                braceDepth_ -= 1;
+            }
+        }
+        return true;
+    }
+    if (braceDepth_ > 0) return true;
+    if (!items.line(text, reason)) return false;
+    if (!declared_ && SceneItemsReader::isDeclaration(key)) {
+        declared_ = true;
+        event_ = FirstDeclaration;
+    }
+    return true;
+}
+
+bool SceneLineScanner::finish(std::string &reason, int &line) const {
+    if (inPlugin_) {
+        reason = "Plugin block without EndPlugin";
+        line = pluginLine_;
+        return false;
+    }
+    if (braceDepth_ > 0) {
+        reason = "{ block not closed before the end of the file";
+        line = braceLine_;
+        return false;
+    }
+    return true;
+}
+
+} // namespace emu

@@ -1,0 +1,16 @@
+// Reads a text scene ("LWSC"): its items, its segments, and the checked
+// bodies of its Tessarune blocks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "scene_contents.h"
+
+namespace emu {
+
+// False with `error` as "FILE:LINE: reason". The bodies point into `bytes`.
+bool readTextScene(std::string_view bytes, const std::string &fileName, SceneFileContents &contents,
+                   std::string &error);
+
+} // namespace emu

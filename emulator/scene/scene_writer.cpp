@@ -1,0 +1,189 @@
+// Scene writing. The layout is synced first, so that what is written and what
+// the session remembers about the file stay the same.
+#include "scene_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "binary_blocks.h"
+#include "layout_host.h"
+#include "scene_binary_reader.h"
+#include "text_blocks.h"
+
+namespace emu {
+
+namespace {
+
+constexpr LWID kTextChunk = LWID_('T', 'E', 'X', 'T');
+constexpr LWID kPluginChunk = LWID_('P', 'L', 'U', 'G');
+
+bool alive(const LayoutHost &host, const MasterInstance *master) {
+    return std::any_of(host.instances.begin(), host.instances.end(),
+                       [&](const std::unique_ptr<MasterInstance> &owned) { return owned.get() == master; });
+}
+
+std::string number(double value) {
+    char digits[32];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return std::string(digits, result.ptr);
+}
+
+std::string hexId(uint32_t id) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", id);
+    return digits;
+}
+
+// Lines for the items of a scene that no file described.
+std::string itemLines(const Scene &scene, const std::string &eol) {
+    std::string out;
+    for (const Item &item : scene.items) {
+        std::string id = hexId(item.id);
+        switch (item.type) {
+        case ItemType::Object: {
+            auto file = scene.objectFiles.find(item.id);
+            if (item.points == 0 && file == scene.objectFiles.end()) {
+                out += "AddNullObject " + id + " " + item.name + eol;
+                break;
+            }
+            out += "LoadObjectLayer 1 " + id + " " + (file != scene.objectFiles.end() ? file->second : item.name) + eol;
+            if (item.points >= 0) out += "NumPoints " + std::to_string(item.points) + eol;
+            break;
+        }
+        case ItemType::Bone: out += "AddBone " + id + eol + "BoneName " + item.name + eol; break;
+        case ItemType::Light: out += "AddLight " + id + eol + "LightName " + item.name + eol; break;
+        case ItemType::Camera: out += "AddCamera " + id + eol + "CameraName " + item.name + eol; break;
+        }
+        if (item.parent != 0) out += "ParentItem " + hexId(item.parent) + eol;
+        if (item.flags & 8u) out += "ItemLock 1" + eol;
+        if (item.placed) out += "SchematicPosition " + number(item.schemaX) + " " + number(item.schemaY) + eol;
+    }
+    return out;
+}
+
+void dropDeadBlocks(LayoutHost &host, SceneFileLayout &layout) {
+    std::vector<SceneSegment> &segments = layout.segments;
+    for (size_t i = segments.size(); i-- > 1;) {
+        if (!segments[i].isBlock() || alive(host, segments[i].instance) || i + 1 >= segments.size()) continue;
+        // Segments alternate plain, block, plain: the two plain neighbours merge.
+        if (layout.insertSegment == i + 1) {
+            layout.insertSegment = i - 1;
+            layout.insertOffset += segments[i - 1].text.size();
+        } else if (layout.insertSegment > i + 1) {
+            layout.insertSegment -= 2;
+        }
+        segments[i - 1].text += segments[i + 1].text;
+        segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i), segments.begin() + static_cast<std::ptrdiff_t>(i + 2));
+    }
+}
+
+void addNewBlocks(LayoutHost &host, SceneFileLayout &layout) {
+    std::vector<const MasterInstance *> fresh;
+    for (const auto &owned : host.instances) {
+        bool placed = std::any_of(layout.segments.begin(), layout.segments.end(),
+                                  [&](const SceneSegment &segment) { return segment.instance == owned.get(); });
+        if (!placed) fresh.push_back(owned.get());
+    }
+    if (fresh.empty()) return;
+    SceneSegment &plain = layout.segments[layout.insertSegment];
+    std::string before = plain.text.substr(0, layout.insertOffset);
+    std::string after = plain.text.substr(layout.insertOffset);
+    if (layout.blankAfterInsert) after.insert(0, layout.eol);
+    std::vector<SceneSegment> inserted;
+    inserted.push_back({before, nullptr, {}, {}});
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        if (i > 0) inserted.push_back({});
+        layout.masterHandlers += 1;
+        inserted.push_back({"Plugin MasterHandler " + std::to_string(layout.masterHandlers) + " " + fresh[i]->server +
+                                layout.eol,
+                            fresh[i], "EndPlugin" + layout.eol, layout.eol});
+    }
+    inserted.push_back({after, nullptr, {}, {}});
+    auto at = layout.segments.begin() + static_cast<std::ptrdiff_t>(layout.insertSegment);
+    at = layout.segments.erase(at);
+    layout.segments.insert(at, inserted.begin(), inserted.end());
+    layout.insertSegment += inserted.size() - 1;
+    layout.insertOffset = 0;
+    layout.blankAfterInsert = false;
+}
+
+void writeBody(const MasterInstance &master, SceneForm form, const std::string &eol, std::string &out) {
+    if (master.funcs.save == nullptr) return;
+    if (form == SceneForm::Binary) {
+        BinaryBlockWriter writer(out);
+        master.funcs.save(master.instance, writer.state());
+        writer.finish();
+    } else {
+        TextBlockWriter writer(out, eol);
+        master.funcs.save(master.instance, writer.state());
+        writer.finish();
+    }
+}
+
+void appendChunkHeader(std::string &out, LWID id) {
+    appendBigEndian(out, id);
+    appendBigEndian(out, 0);
+}
+
+void patchChunkLength(std::string &out, size_t header) {
+    auto length = static_cast<uint32_t>(out.size() - header - 8);
+    for (int i = 0; i < 4; ++i) out[header + 4 + static_cast<size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+}
+
+} // namespace
+
+void syncSceneLayout(LayoutHost &host) {
+    SceneFileLayout &layout = host.scene.file;
+    if (layout.segments.empty()) {
+        std::string header = "LWSC" + layout.eol + "5" + layout.eol + layout.eol;
+        layout.segments.push_back({header + itemLines(host.scene, layout.eol), nullptr, {}, {}});
+        layout.insertSegment = 0;
+        layout.insertOffset = header.size();
+        layout.blankAfterInsert = !host.scene.items.empty();
+    }
+    dropDeadBlocks(host, layout);
+    addNewBlocks(host, layout);
+}
+
+std::string writeScene(LayoutHost &host, SceneForm form) {
+    syncSceneLayout(host);
+    const SceneFileLayout &layout = host.scene.file;
+    if (form == SceneForm::AsLoaded) form = layout.form;
+    std::string out;
+    if (form == SceneForm::Binary) {
+        out += kBinaryMagic;
+        appendBigEndian(out, kBinaryVersion);
+    }
+    for (const SceneSegment &segment : layout.segments) {
+        if (!segment.isBlock()) {
+            if (form == SceneForm::Text) {
+                out += segment.text;
+            } else if (!segment.text.empty()) {
+                size_t header = out.size();
+                appendChunkHeader(out, kTextChunk);
+                out += segment.text;
+                patchChunkLength(out, header);
+            }
+            continue;
+        }
+        const MasterInstance *master = segment.instance;
+        if (form == SceneForm::Text) {
+            out += segment.text;
+            writeBody(*master, form, segment.eol, out);
+            out += segment.closing;
+            continue;
+        }
+        size_t header = out.size();
+        appendChunkHeader(out, kPluginChunk);
+        appendBigEndian(out, static_cast<uint32_t>(segment.text.size()));
+        out += segment.text;
+        appendBigEndian(out, static_cast<uint32_t>(segment.closing.size()));
+        out += segment.closing;
+        writeBody(*master, form, segment.eol, out);
+        patchChunkLength(out, header);
+    }
+    return out;
+}
+
+} // namespace emu

@@ -1,0 +1,332 @@
+// Text block bodies: the checking tokenizer, the load state that walks its
+// tokens, and the save state that writes them.
+#include "text_blocks.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace emu {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+bool endsWord(char c) { return isSpace(c) || c == '{' || c == '}' || c == '"'; }
+
+int hexDigit(char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A decimal integer from -2^31 to 2^32 - 1, kept as its 32 bits so that
+// readI4 and readU4 see the same value.
+bool parseInteger(std::string_view word, uint32_t &bits, std::string &reason) {
+    bool negative = word[0] == '-';
+    std::string_view digits = negative ? word.substr(1) : word;
+    bool allDigits = !digits.empty();
+    for (char c : digits) allDigits = allDigits && c >= '0' && c <= '9';
+    if (!allDigits) {
+        reason = "not a number: " + std::string(word);
+        return false;
+    }
+    uint64_t magnitude = 0;
+    for (char c : digits) {
+        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
+        if (magnitude > 0xffffffffull) break;
+    }
+    if (negative ? magnitude > 0x80000000ull : magnitude > 0xffffffffull) {
+        reason = "number out of range: " + std::string(word);
+        return false;
+    }
+    bits = negative ? static_cast<uint32_t>(0 - magnitude) : static_cast<uint32_t>(magnitude);
+    return true;
+}
+
+// The end of a string's escaped text (the index of its closing quote), or
+// npos with `reason`.
+size_t scanString(std::string_view line, size_t start, std::string &reason) {
+    for (size_t i = start; i < line.size(); ++i) {
+        if (line[i] == '"') return i;
+        if (line[i] != '\\') continue;
+        if (i + 1 >= line.size()) {
+            reason = "escape cut off at the end of the line";
+            return std::string_view::npos;
+        }
+        char kind = line[i + 1];
+        if (kind == '"' || kind == '\\') {
+            i += 1;
+        } else if (kind == 'x') {
+            if (i + 3 >= line.size() || hexDigit(line[i + 2]) < 0 || hexDigit(line[i + 3]) < 0) {
+                reason = "escape \\x cut off: it needs two hexadecimal digits";
+                return std::string_view::npos;
+            }
+            i += 3;
+        } else {
+            reason = std::string("unknown escape \\") + kind;
+            return std::string_view::npos;
+        }
+    }
+    reason = "string without its closing quote";
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool TextBlockParser::addLine(std::string_view line, int number, std::string &reason) {
+    auto offsetOf = [&](size_t i) { return static_cast<uint32_t>(line.data() + i - blocks_.source.data()); };
+    std::vector<TextToken> &tokens = blocks_.tokens;
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (isSpace(c)) {
+            ++i;
+        } else if (c == '{') {
+            size_t start = i + 1;
+            while (start < line.size() && isSpace(line[start])) ++start;
+            size_t end = start;
+            while (end < line.size() && !endsWord(line[end])) ++end;
+            if (end == start) {
+                reason = "a block needs a token after {";
+                return false;
+            }
+            if (open_.size() >= static_cast<size_t>(kMaxBlockDepth)) {
+                reason = "blocks nested more than " + std::to_string(kMaxBlockDepth) + " deep";
+                return false;
+            }
+            open_.push_back(static_cast<uint32_t>(tokens.size()));
+            tokens.push_back({TextToken::Open, number, 0, offsetOf(start), static_cast<uint32_t>(end - start)});
+            i = end;
+        } else if (c == '}') {
+            if (open_.empty()) {
+                reason = "} without a matching {";
+                return false;
+            }
+            tokens[open_.back()].value = static_cast<uint32_t>(tokens.size());
+            open_.pop_back();
+            tokens.push_back({TextToken::Close, number, 0, offsetOf(i), 1});
+            ++i;
+        } else if (c == '"') {
+            size_t close = scanString(line, i + 1, reason);
+            if (close == std::string_view::npos) return false;
+            tokens.push_back({TextToken::String, number, 0, offsetOf(i + 1), static_cast<uint32_t>(close - i - 1)});
+            i = close + 1;
+        } else {
+            size_t end = i;
+            while (end < line.size() && !endsWord(line[end])) ++end;
+            uint32_t bits = 0;
+            if (!parseInteger(line.substr(i, end - i), bits, reason)) return false;
+            tokens.push_back({TextToken::Number, number, bits, offsetOf(i), static_cast<uint32_t>(end - i)});
+            i = end;
+        }
+    }
+    return true;
+}
+
+int decodeString(std::string_view escaped, char *buffer, int limit) {
+    if (buffer == nullptr || limit <= 0) return 0;
+    int stored = 0;
+    for (size_t i = 0; i < escaped.size() && stored < limit - 1; ++i) {
+        char c = escaped[i];
+        if (c == '\\' && i + 1 < escaped.size()) {
+            if (escaped[i + 1] == 'x' && i + 3 < escaped.size()) {
+                c = static_cast<char>(hexDigit(escaped[i + 2]) * 16 + hexDigit(escaped[i + 3]));
+                i += 3;
+            } else {
+                c = escaped[i + 1];
+                i += 1;
+            }
+        }
+        buffer[stored++] = c;
+    }
+    buffer[stored] = '\0';
+    return stored + 1;
+}
+
+void appendQuoted(std::string &out, std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += '"';
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+TextBlockReader::TextBlockReader(const TextBlocks &blocks) : blocks_(blocks) {
+    state_ = {
+        .ioMode = LWIO_ASCII,
+        .readData = this,
+        .findBlk = findBlk,
+        .endBlk = endBlk,
+        .readStr = readStr,
+        .readI4 = readI4,
+        .readU4 = readU4,
+        .depth = depth,
+    };
+}
+
+size_t TextBlockReader::blockEnd() const { return open_.empty() ? blocks_.tokens.size() : open_.back(); }
+
+LWID TextBlockReader::findBlk(void *self, const LWBlockIdent *list) {
+    auto &reader = *static_cast<TextBlockReader *>(self);
+    const std::vector<TextToken> &tokens = reader.blocks_.tokens;
+    size_t end = reader.blockEnd();
+    size_t &at = reader.position_;
+    while (at < end) {
+        const TextToken &token = tokens[at];
+        if (token.kind != TextToken::Open) {
+            ++at;
+            continue;
+        }
+        std::string_view name = reader.blocks_.source.substr(token.offset, token.length);
+        for (const LWBlockIdent *ident = list; ident != nullptr && ident->id != 0; ++ident) {
+            if (ident->token == nullptr || name != ident->token) continue;
+            reader.open_.push_back(token.value);
+            at += 1;
+            return ident->id;
+        }
+        at = token.value + 1; // skipped unread, sub-blocks and all
+    }
+    return 0;
+}
+
+void TextBlockReader::endBlk(void *self) {
+    auto &reader = *static_cast<TextBlockReader *>(self);
+    if (reader.open_.empty()) return;
+    reader.position_ = reader.open_.back() + 1;
+    reader.open_.pop_back();
+}
+
+int TextBlockReader::readStr(void *self, char *buffer, int limit) {
+    auto &reader = *static_cast<TextBlockReader *>(self);
+    if (reader.position_ >= reader.blockEnd()) return -1;
+    const TextToken &token = reader.blocks_.tokens[reader.position_];
+    if (token.kind != TextToken::String) return -1;
+    reader.position_ += 1;
+    return decodeString(reader.blocks_.source.substr(token.offset, token.length), buffer, limit);
+}
+
+int TextBlockReader::readI4(void *self, int32_t *values, int count) {
+    auto &reader = *static_cast<TextBlockReader *>(self);
+    int read = 0;
+    size_t end = reader.blockEnd();
+    while (read < count && values != nullptr && reader.position_ < end &&
+           reader.blocks_.tokens[reader.position_].kind == TextToken::Number) {
+        values[read++] = static_cast<int32_t>(reader.blocks_.tokens[reader.position_++].value);
+    }
+    return read;
+}
+
+int TextBlockReader::readU4(void *self, uint32_t *values, int count) {
+    auto &reader = *static_cast<TextBlockReader *>(self);
+    int read = 0;
+    size_t end = reader.blockEnd();
+    while (read < count && values != nullptr && reader.position_ < end &&
+           reader.blocks_.tokens[reader.position_].kind == TextToken::Number) {
+        values[read++] = reader.blocks_.tokens[reader.position_++].value;
+    }
+    return read;
+}
+
+int TextBlockReader::depth(void *self) { return static_cast<int>(static_cast<TextBlockReader *>(self)->open_.size()); }
+
+TextBlockWriter::TextBlockWriter(std::string &out, std::string eol) : out_(out), eol_(std::move(eol)) {
+    state_ = {
+        .ioMode = LWIO_ASCII,
+        .writeData = this,
+        .beginBlk = beginBlk,
+        .endBlk = endBlk,
+        .writeStr = writeStr,
+        .writeI4 = writeI4,
+        .writeU4 = writeU4,
+        .depth = depth,
+    };
+}
+
+void TextBlockWriter::indent(size_t level) { out_.append(2 * level, ' '); }
+
+// A token must read back as one word; anything else is written as the ID's
+// letters, or its hexadecimal digits.
+static std::string tokenOf(const LWBlockIdent *ident) {
+    std::string_view token = ident->token != nullptr ? ident->token : "";
+    bool sound = !token.empty();
+    for (char c : token) sound = sound && !endsWord(c) && static_cast<unsigned char>(c) > 0x20;
+    if (sound) return std::string(token);
+    char letters[9];
+    std::snprintf(letters, sizeof letters, "%08X", ident->id);
+    return letters;
+}
+
+void TextBlockWriter::beginBlk(void *self, const LWBlockIdent *ident, int leaf) {
+    auto &writer = *static_cast<TextBlockWriter *>(self);
+    // A leaf holds values only: a block opened inside one is dropped with
+    // everything written into it, so the text always reads back.
+    if (ident == nullptr || (!writer.open_.empty() && writer.open_.back() != Node)) {
+        writer.open_.push_back(Dropped);
+        return;
+    }
+    writer.indent(writer.open_.size());
+    writer.out_ += "{ ";
+    writer.out_ += tokenOf(ident);
+    if (!leaf) writer.out_ += writer.eol_;
+    writer.open_.push_back(leaf ? Leaf : Node);
+}
+
+void TextBlockWriter::endBlk(void *self) {
+    auto &writer = *static_cast<TextBlockWriter *>(self);
+    if (writer.open_.empty()) return;
+    Kind kind = writer.open_.back();
+    writer.open_.pop_back();
+    if (kind == Dropped) return;
+    if (kind == Leaf) {
+        writer.out_ += " }";
+    } else {
+        writer.indent(writer.open_.size());
+        writer.out_ += '}';
+    }
+    writer.out_ += writer.eol_;
+}
+
+void TextBlockWriter::finish() {
+    while (!open_.empty()) endBlk(this);
+}
+
+// Values belong to a leaf; written anywhere else they are dropped.
+bool TextBlockWriter::inLeaf() const { return !open_.empty() && open_.back() == Leaf; }
+
+void TextBlockWriter::writeStr(void *self, const char *text) {
+    auto &writer = *static_cast<TextBlockWriter *>(self);
+    if (!writer.inLeaf()) return;
+    writer.out_ += ' ';
+    appendQuoted(writer.out_, text != nullptr ? text : "");
+}
+
+template <typename T> static void appendNumbers(std::string &out, const T *values, int count) {
+    char digits[16];
+    for (int i = 0; i < count; ++i) {
+        out += ' ';
+        auto result = std::to_chars(digits, digits + sizeof digits, values[i]);
+        out.append(digits, result.ptr);
+    }
+}
+
+void TextBlockWriter::writeI4(void *self, const int32_t *values, int count) {
+    auto &writer = *static_cast<TextBlockWriter *>(self);
+    if (values != nullptr && writer.inLeaf()) appendNumbers(writer.out_, values, count);
+}
+
+void TextBlockWriter::writeU4(void *self, const uint32_t *values, int count) {
+    auto &writer = *static_cast<TextBlockWriter *>(self);
+    if (values != nullptr && writer.inLeaf()) appendNumbers(writer.out_, values, count);
+}
+
+int TextBlockWriter::depth(void *self) { return static_cast<int>(static_cast<TextBlockWriter *>(self)->open_.size()); }
+
+} // namespace emu
