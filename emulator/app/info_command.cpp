@@ -1,28 +1,19 @@
-// Lists a scene's items, one per line.
+// Lists a scene's items, one per line, then the picker of each Tessarune
+// instance as the instance saves it: its name, its tabs with their settings,
+// and the items of each tab.
 #include "info_command.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "layout_host.h"
+#include "module_path.h"
 #include "scene.h"
-#include "scene_items_reader.h"
+#include "scene_file.h"
+#include "text_blocks.h"
 
 namespace emu {
 
 namespace {
-
-bool readFile(const std::string &path, std::string &text, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open";
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
-}
 
 void printItems(const Scene &scene) {
     std::printf("%-8s  %-6s  %-24s  %-8s  %-17s  %6s  %s\n", "ID", "TYPE", "NAME", "PARENT", "SCHEMATIC", "POINTS",
@@ -41,24 +32,115 @@ void printItems(const Scene &scene) {
     }
 }
 
+// The values of a leaf as they stand in the text form.
+std::string valuesOf(const TextBlocks &blocks, size_t open) {
+    std::string text;
+    for (size_t i = open + 1; i < blocks.tokens[open].value; ++i) {
+        const TextToken &token = blocks.tokens[i];
+        text += ' ';
+        if (token.kind == TextToken::String) text += '"';
+        text += blocks.source.substr(token.offset, token.length);
+        if (token.kind == TextToken::String) text += '"';
+    }
+    return text;
+}
+
+bool isLeaf(const TextBlocks &blocks, size_t open) {
+    for (size_t i = open + 1; i < blocks.tokens[open].value; ++i)
+        if (blocks.tokens[i].kind == TextToken::Open) return false;
+    return true;
+}
+
+std::string_view tokenOf(const TextBlocks &blocks, size_t open) {
+    return blocks.source.substr(blocks.tokens[open].offset, blocks.tokens[open].length);
+}
+
+// The item a leaf's single number names, as "  (ID NAME)".
+std::string itemNamed(const Scene &scene, const TextBlocks &blocks, size_t open) {
+    const TextToken &value = blocks.tokens[open + 1];
+    if (value.kind != TextToken::Number || open + 2 != blocks.tokens[open].value) return {};
+    const Item *item = scene.find(value.value);
+    if (item == nullptr) return {};
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", item->id);
+    return std::string("  (") + id + " " + item->name + ")";
+}
+
+// The sub-blocks of `open` (of the whole body for npos): the leaves of the
+// first two levels on the line of their block, deeper leaves one per line
+// with the item they name, each block of sub-blocks on a line of its own.
+void printBlock(const Scene &scene, const TextBlocks &blocks, size_t open, int level, std::string line) {
+    size_t begin = open == std::string::npos ? 0 : open + 1;
+    size_t end = open == std::string::npos ? blocks.tokens.size() : blocks.tokens[open].value;
+    std::string indent(2 * static_cast<size_t>(level + 1), ' ');
+    std::vector<size_t> nested;
+    for (size_t i = begin; i < end; ++i) {
+        if (blocks.tokens[i].kind != TextToken::Open) continue;
+        if (!isLeaf(blocks, i)) {
+            nested.push_back(i);
+        } else if (level < 2) {
+            line += " " + std::string(tokenOf(blocks, i)) + valuesOf(blocks, i);
+        } else {
+            if (!line.empty()) std::printf("%s\n", line.c_str());
+            line = indent + std::string(tokenOf(blocks, i)) + valuesOf(blocks, i) + itemNamed(scene, blocks, i);
+        }
+        i = blocks.tokens[i].value;
+    }
+    if (!line.empty()) std::printf("%s\n", line.c_str());
+    for (size_t child : nested)
+        printBlock(scene, blocks, child, level + 1, indent + std::string(tokenOf(blocks, child)) + ":");
+}
+
+void printPickers(LayoutHost &host) {
+    int number = 0;
+    for (const auto &master : host.instances) {
+        number += 1;
+        std::string text;
+        if (master->funcs.save != nullptr) {
+            TextBlockWriter writer(text, "\n");
+            master->funcs.save(master->instance, writer.state());
+            writer.finish();
+        }
+        TextBlockParser parser(text);
+        std::string reason;
+        int lineNumber = 0;
+        bool sound = true;
+        size_t start = 0;
+        while (sound && start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            sound = parser.addLine(std::string_view(text).substr(start, end - start), ++lineNumber, reason);
+            start = end + 1;
+        }
+        std::string title = "\nPicker " + std::to_string(number) + " (" + master->server + "):";
+        if (!sound) {
+            std::printf("%s its data does not read back: line %d: %s\n", title.c_str(), lineNumber, reason.c_str());
+            continue;
+        }
+        printBlock(host.scene, parser.take(), std::string::npos, 0, title);
+    }
+}
+
 } // namespace
 
 void addInfoCommand(CLI::App &app, int &exitCode) {
     auto *command = app.add_subcommand("info", "List the items of a scene (ID, type, name, parent, Schematic "
-                                               "position, points, flags). A position marked * is the default of "
-                                               "an item never placed in the Schematic.");
+                                               "position, points, flags) and the picker of each Tessarune "
+                                               "instance. A position marked * is the default of an item never "
+                                               "placed in the Schematic.");
     static std::string scenePathStorage;
     std::string *scenePath = &scenePathStorage;
-    command->add_option("SCENE", *scenePath, "Layout scene file (.lws)")->required();
+    command->add_option("SCENE", *scenePath, "Layout scene file, text (LWSC) or binary (LWSB)")->required();
     command->callback([scenePath, &exitCode] {
-        std::string text, error;
-        Scene scene;
-        if (!readFile(*scenePath, text, error) || !readSceneItems(text, *scenePath, scene, error)) {
+        LayoutHost host;
+        std::string error;
+        if (!host.loadModule(defaultModulePath(), error) || !loadSceneFile(host, *scenePath, error)) {
             std::fprintf(stderr, "tessarune info: %s\n", error.c_str());
             exitCode = 1;
             return;
         }
-        printItems(scene);
+        printItems(host.scene);
+        printPickers(host);
     });
 }
 

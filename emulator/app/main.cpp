@@ -1,6 +1,8 @@
 // The `tessarune` command: the Layout emulator driven from the command line.
 #include <CLI/CLI.hpp>
 
+#include "convert_command.h"
+#include "export_command.h"
 #include "info_command.h"
 
 int main(int argc, char **argv) {
@@ -8,6 +10,8 @@ int main(int argc, char **argv) {
     app.require_subcommand(1);
     int exitCode = 0;
     emu::addInfoCommand(app, exitCode);
+    emu::addExportCommand(app, exitCode);
+    emu::addConvertCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

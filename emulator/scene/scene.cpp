@@ -30,7 +30,7 @@ void Scene::schemaPos(const Item &item, double &x, double &y) const {
         if (other.type == item.type) ++index;
     }
     x = 2.0 * (static_cast<int>(item.type) - 1);
-    y = 0.0 - index; // never -0
+    y = index == 0 ? 0.0 : -static_cast<double>(index); // never -0
 }
 
 bool Scene::select(uint32_t id) {

@@ -95,7 +95,7 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
             }
             std::string_view header = frame[0].substr(0, frame[0].find_first_of("\r\n"));
             if (!isTessaruneHeader(header)) return fail(content + 4, "PLUG chunk without a Tessarune Plugin line");
-            if (firstWord(frame[1]) != "EndPlugin") return fail(content, "PLUG chunk without its EndPlugin line");
+            if (firstWord(frame[1].substr(0, frame[1].find_first_of("\r\n"))) != "EndPlugin") return fail(content, "PLUG chunk without its EndPlugin line");
             std::string_view tree = data.substr(inside);
             size_t offset = 0;
             if (!checkBinaryBlocks(tree, offset, reason)) return fail(content + inside + offset, reason);

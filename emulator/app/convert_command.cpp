@@ -1,0 +1,52 @@
+// Loads a scene with its Tessarune instances and saves it in the other form
+// (or the one asked for): plain lines unchanged, each picker written through
+// its instance's save function.
+#include "convert_command.h"
+
+#include <cstdio>
+
+#include "layout_host.h"
+#include "module_path.h"
+#include "scene_file.h"
+
+namespace emu {
+
+namespace {
+
+struct ConvertOptions {
+    std::string in;
+    std::string out;
+    bool binary = false;
+    bool text = false;
+};
+
+} // namespace
+
+void addConvertCommand(CLI::App &app, int &exitCode) {
+    auto *command = app.add_subcommand("convert", "Rewrite a scene in the other form: text (LWSC) to binary "
+                                                  "(LWSB) or back. Everything but the pickers is kept as it was.");
+    static ConvertOptions options;
+    command->add_option("IN", options.in, "scene to read, either form")->required();
+    command->add_option("OUT", options.out, "scene to write; replaced only once it is written in full")->required();
+    auto *binary = command->add_flag("--binary", options.binary, "write the binary form");
+    command->add_flag("--text", options.text, "write the text form")->excludes(binary);
+    command->callback([&exitCode] {
+        LayoutHost host;
+        std::string error;
+        if (!host.loadModule(defaultModulePath(), error) || !loadSceneFile(host, options.in, error)) {
+            std::fprintf(stderr, "tessarune convert: %s\n", error.c_str());
+            exitCode = 1;
+            return;
+        }
+        SceneForm form = options.binary ? SceneForm::Binary
+                         : options.text ? SceneForm::Text
+                         : host.scene.file.form == SceneForm::Binary ? SceneForm::Text
+                                                                     : SceneForm::Binary;
+        if (!saveSceneFile(host, options.out, error, form)) {
+            std::fprintf(stderr, "tessarune convert: %s\n", error.c_str());
+            exitCode = 1;
+        }
+    });
+}
+
+} // namespace emu
