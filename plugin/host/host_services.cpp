@@ -53,3 +53,17 @@ void showError(const char *text) {
     if (hostServices.messages != nullptr && hostServices.messages->error != nullptr)
         hostServices.messages->error(text, nullptr);
 }
+
+const char *hostDirectory(const char *directoryType) {
+    return hostServices.dirInfo != nullptr ? hostServices.dirInfo(directoryType) : nullptr;
+}
+
+int requestFile(LWFileReqLocal *request) {
+    return hostServices.fileRequest != nullptr ? hostServices.fileRequest(LWFILEREQ_VERSION, request) : AFUNC_BADGLOBAL;
+}
+
+int textWidth(LWPanelID panel, const char *text) {
+    const LWPanelFuncs *panels = hostServices.panelFuncs;
+    if (panels == nullptr || panels->drawFuncs == nullptr || panels->drawFuncs->textWidth == nullptr) return 0;
+    return panels->drawFuncs->textWidth(panel, text);
+}

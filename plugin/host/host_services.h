@@ -37,3 +37,10 @@ LWCommandFunc *commandFunction();
 LWColorActivateFunc *colorPicker();
 // Shows an error through "Info Messages 2" when the host has it.
 void showError(const char *text);
+// The host's directory of that kind ("Content", ...), or null.
+const char *hostDirectory(const char *directoryType);
+// Runs "File Request 2" with version 3; AFUNC_BADGLOBAL when the host has none.
+int requestFile(LWFileReqLocal *request);
+// Width of the text in the panel font; 0 without panel services. The text
+// must not be null.
+int textWidth(LWPanelID panel, const char *text);

@@ -1,0 +1,112 @@
+// The export command. It loads the scene with its Tessarune instances, answers
+// the module's save requester with OUT.xml and runs the Export action on the
+// first instance's picker. Errors the module shows through "Info Messages 2"
+// go to stderr and make the command fail.
+//
+// Until the editor panel can be driven through the emulated panel services,
+// the action is run from the module's static library on the picker that the
+// loaded module created: the same code as behind the Export button, with no
+// panel (the emulator's text measure takes a null panel).
+#include "export_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host_services.h"
+#include "layout_host.h"
+#include "module_path.h"
+#include "picker.h"
+#include "scene_file.h"
+#include "xml_export.h"
+
+namespace emu {
+
+namespace {
+
+constexpr char kServerName[] = "Tessarune";
+
+struct ExportOptions {
+    std::string scene;
+    std::string out;
+    std::string content;
+};
+
+MasterInstance *firstPicker(LayoutHost &host) {
+    for (const std::unique_ptr<MasterInstance> &master : host.instances)
+        if (master->server == kServerName && master->instance != nullptr) return master.get();
+    return nullptr;
+}
+
+// The front end's answer to the save requester: OUT as the full name, its
+// folder and file name as the chosen directory and base name.
+bool answerWith(const std::string &out, LWFileReqLocal &request) {
+    if (request.fullName == nullptr || request.bufLen <= 0 || out.size() >= static_cast<size_t>(request.bufLen))
+        return false;
+    std::snprintf(request.fullName, static_cast<size_t>(request.bufLen), "%s", out.c_str());
+    std::filesystem::path chosen(out);
+    std::string folder = chosen.parent_path().string(), base = chosen.filename().string();
+    if (request.path != nullptr && folder.size() < static_cast<size_t>(request.bufLen))
+        std::snprintf(request.path, static_cast<size_t>(request.bufLen), "%s", folder.c_str());
+    if (request.baseName != nullptr && base.size() < static_cast<size_t>(request.bufLen))
+        std::snprintf(request.baseName, static_cast<size_t>(request.bufLen), "%s", base.c_str());
+    return true;
+}
+
+bool runExport(const ExportOptions &options, std::string &error) {
+    if (options.out.size() >= kExportBufferSize) {
+        error = options.out.substr(0, 40) + "...: a name of " + std::to_string(options.out.size()) +
+                " bytes; the file requester holds at most " + std::to_string(kExportBufferSize - 1);
+        return false;
+    }
+    LayoutHost host;
+    if (!host.loadModule(defaultModulePath(), error)) return false;
+    std::error_code ignored;
+    host.contentDirectory = !options.content.empty()
+                                ? options.content
+                                : std::filesystem::absolute(options.scene, ignored).parent_path().string();
+    if (!loadSceneFile(host, options.scene, error)) return false;
+    MasterInstance *master = firstPicker(host);
+    if (master == nullptr) {
+        error = options.scene + ": the scene holds no Tessarune picker (add the plug-in in Layout and save the scene)";
+        return false;
+    }
+    std::string out = options.out;
+    host.answerFileRequest = [out](LWFileReqLocal &request) { return answerWith(out, request); };
+
+    acquireServices(globalFunc);
+    hostServices.latestGlobalFunc = globalFunc;
+    runExportAction(static_cast<Character *>(master->instance), nullptr);
+
+    for (const Message &message : host.messages) {
+        if (message.kind != "error") continue;
+        if (!error.empty()) error += "\n";
+        error += std::string(exportFileName) + ": " + message.text;
+    }
+    return error.empty();
+}
+
+} // namespace
+
+void addExportCommand(CLI::App &app, int &exitCode) {
+    auto *command = app.add_subcommand(
+        "export", "Write the scene's picker as a \"charSelectPanel\" XML file, as the editor's Export button does. "
+                  "The picker is that of the first Tessarune instance of the scene; a scene without one is an "
+                  "error. OUT.xml answers the file requester: \".xml\" is appended when the name holds neither "
+                  "\".xml\" nor \".XML\" anywhere (case-sensitive, directories included) and is shorter than 256 "
+                  "bytes; names of 260 bytes or more do not fit the requester. Prints nothing on success.");
+    static ExportOptions options;
+    command->add_option("SCENE", options.scene, "Layout scene file (.lws, text or binary form)")->required();
+    command->add_option("OUT", options.out, "file to write, e.g. picker.xml")->required();
+    command->add_option("--content", options.content,
+                        "Layout's content directory, where the requester starts (default: the scene's folder)");
+    command->callback([&exitCode] {
+        std::string error;
+        if (runExport(options, error)) return;
+        std::fprintf(stderr, "tessarune export: %s\n", error.c_str());
+        exitCode = 1;
+    });
+}
+
+} // namespace emu

@@ -1,0 +1,165 @@
+// `tessarune export` end to end: a scene file in, the XML file out, errors on
+// stderr with a failing exit status.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const fs::path &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string quoted(const std::string &text) { return "'" + text + "'"; }
+
+// The Schematic puts Hips at the lower left and Hand L at the upper right.
+const std::string kScene = "LWSC\n"
+                           "5\n"
+                           "\n"
+                           "AddNullObject 10000000 Hips\n"
+                           "SchematicPosition 0 0\n"
+                           "AddNullObject 10000001 Hand L\n"
+                           "ParentItem 10000000\n"
+                           "SchematicPosition 10 5\n"
+                           "\n"
+                           "Plugin MasterHandler 1 Tessarune\n"
+                           "{ name \"Hero & Co\" }\n"
+                           "{ tab\n"
+                           "  { name \"Body\" }\n"
+                           "  { w 400 }\n"
+                           "  { h 400 }\n"
+                           "  { top 8 }\n"
+                           "  { left 8 }\n"
+                           "  { ncol 255 255 255 }\n"
+                           "  { scol 0 255 0 }\n"
+                           "  { butw 14 }\n"
+                           "  { buth 14 }\n"
+                           "  { butname 0 }\n"
+                           "  { butfit 0 }\n"
+                           "  { itemid\n"
+                           "    { id 268435456 }\n"
+                           "    { id 268435457 }\n"
+                           "  }\n"
+                           "}\n"
+                           "EndPlugin\n";
+
+const std::string kExpected = "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\r\n"
+                              "<docroot>\r\n"
+                              "\t<category type=\"charSelectPanel\" format=\"1.0\">\r\n"
+                              "\t\t<charactor name=\"Hero &amp; Co\" top=\"\" >\r\n"
+                              "\t\t\t<tab name=\"Body\" image=\"\" >\r\n"
+                              "\t\t\t\t<item>\r\n"
+                              "\t\t\t\t\t<button x=\"8\" y=\"408\" w=\"14\" h=\"14\" ncol=\"255,255,255\" "
+                              "scol=\"0,255,0\" ></button>\r\n"
+                              "\t\t\t\t\t<command>selectByName \"Hips\"</command>\r\n"
+                              "\t\t\t\t</item>\r\n"
+                              "\t\t\t\t<item>\r\n"
+                              "\t\t\t\t\t<button x=\"408\" y=\"8\" w=\"14\" h=\"14\" ncol=\"255,255,255\" "
+                              "scol=\"0,255,0\" ></button>\r\n"
+                              "\t\t\t\t\t<command>selectByName \"Hand L\"</command>\r\n"
+                              "\t\t\t\t</item>\r\n"
+                              "\t\t\t</tab>\r\n"
+                              "\t\t</charactor>\r\n"
+                              "\t</category>\r\n"
+                              "</docroot>\r\n"
+                              "<!--EOF-->\r\n";
+
+struct ExportCommand : ::testing::Test {
+    fs::path folder;
+    std::string out, err;
+
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("tessarune-cli-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeFile(folder / "hero.lws", kScene);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    int run(const std::string &arguments) {
+        std::string command = quoted(TESSARUNE_CLI_PATH) + " " + arguments + " >" + quoted((folder / "out").string()) +
+                              " 2>" + quoted((folder / "err").string());
+        int status = std::system(command.c_str());
+        out = readFile(folder / "out");
+        err = readFile(folder / "err");
+        fs::remove(folder / "out");
+        fs::remove(folder / "err");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void expectWellFormed(const fs::path &path) {
+        EXPECT_EQ(std::system(("xmllint --noout " + quoted(path.string())).c_str()), 0) << path;
+    }
+};
+
+TEST_F(ExportCommand, WritesThePickerOfTheScene) {
+    fs::path xml = folder / "hero.xml";
+    ASSERT_EQ(run("export " + quoted((folder / "hero.lws").string()) + " " + quoted(xml.string())), 0) << err;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(readFile(xml), kExpected);
+    expectWellFormed(xml);
+}
+
+TEST_F(ExportCommand, AppendsTheExtensionToABareName) {
+    ASSERT_EQ(run("export " + quoted((folder / "hero.lws").string()) + " " + quoted((folder / "picker").string())),
+              0)
+        << err;
+    EXPECT_EQ(readFile(folder / "picker.xml"), kExpected);
+    EXPECT_FALSE(fs::exists(folder / "picker"));
+}
+
+TEST_F(ExportCommand, FailuresGoToStderrWithAFailingStatus) {
+    writeFile(folder / "bare.lws", "LWSC\n5\n\nAddNullObject 10000000 Hips\n");
+    struct Case {
+        const char *what;
+        std::string arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"file cannot be created", quoted((folder / "hero.lws").string()) + " " +
+                                       quoted((folder / "missing" / "hero.xml").string()),
+         "hero.xml: File create error"},
+        {"scene without a picker", quoted((folder / "bare.lws").string()) + " " + quoted((folder / "b.xml").string()),
+         "bare.lws: the scene holds no Tessarune picker"},
+        {"scene not there", quoted((folder / "none.lws").string()) + " " + quoted((folder / "n.xml").string()),
+         "none.lws"},
+        {"name too long for the requester",
+         quoted((folder / "hero.lws").string()) + " " + quoted((folder / std::string(300, 'n')).string()),
+         "the file requester holds at most 259"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(run("export " + c.arguments), 0);
+        EXPECT_EQ(out, "");
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    EXPECT_FALSE(fs::exists(folder / "b.xml"));
+    EXPECT_FALSE(fs::exists(folder / "n.xml"));
+}
+
+TEST_F(ExportCommand, HelpExplainsTheExtensionRule) {
+    ASSERT_EQ(run("export --help"), 0);
+    EXPECT_NE(out.find("\".xml\" is appended"), std::string::npos) << out;
+    EXPECT_NE(out.find("--content"), std::string::npos) << out;
+}
+
+} // namespace
