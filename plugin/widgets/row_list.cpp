@@ -145,7 +145,8 @@ int rowListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, int
     int n = list->count < list->visibleRows ? list->count : list->visibleRows;
     // A negative first row (RM_SET_TOP stores any value) would show rows
     // before the first one, so it is raised to 0 as well.
-    if (n + list->top > list->count || list->top < 0) {
+    if (list->top < 0) list->top = 0;
+    if (n + list->top > list->count) {
         list->top = list->count - list->visibleRows;
         if (list->top < 0) list->top = 0;
     }
