@@ -48,7 +48,8 @@ LWItemInfo itemInfo = {
     .name = standInName,
     .type = nullptr,
 };
-LWInterfaceInfo interfaceInfo = {.curTime = 0, .selItems = nullptr, .itemFlags = nullptr, .schemaPos = standInSchemaPos};
+LWInterfaceInfo interfaceInfo = {
+    .curTime = 0, .selItems = nullptr, .itemFlags = nullptr, .schemaPos = standInSchemaPos};
 LWDrawFuncs drawFuncs = {
     .drawPixel = nullptr,
     .drawRGBPixel = nullptr,

@@ -4,6 +4,7 @@
 // characters that would break the markup become entities.
 #include "xml_export.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -57,6 +58,14 @@ constexpr char kLine12[] = "\t</category>\r\n";
 constexpr char kLine13[] = "</docroot>\r\n";
 constexpr char kLine14[] = "<!--EOF-->\r\n";
 
+// The bytes that end a run of name text copied as it is: the four that
+// become entities, and the terminator.
+constexpr std::array<bool, 256> kStopsPlainText = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {'\0', '&', '<', '>', '"'}) stops[c] = true;
+    return stops;
+}();
+
 // Buffered output that remembers the first failed write. Every piece is
 // copied straight into the buffer: the file gets one write per buffer-full.
 struct Writer {
@@ -99,9 +108,10 @@ struct Writer {
     void name(const char *value) {
         if (value == nullptr) return;
         for (;;) {
-            size_t plain = std::strcspn(value, "&<>\"");
-            bytes(value, plain);
-            value += plain;
+            const char *plain = value;
+            while (!kStopsPlainText[static_cast<unsigned char>(*plain)]) ++plain;
+            bytes(value, static_cast<size_t>(plain - value));
+            value = plain;
             switch (*value) {
             case '&': text("&amp;"); break;
             case '<': text("&lt;"); break;

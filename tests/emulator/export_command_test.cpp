@@ -86,9 +86,8 @@ struct ExportCommand : ::testing::Test {
     std::string out, err;
 
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tessarune-cli-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("tessarune-cli-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         writeFile(folder / "hero.lws", kScene);
@@ -120,8 +119,7 @@ TEST_F(ExportCommand, WritesThePickerOfTheScene) {
 }
 
 TEST_F(ExportCommand, AppendsTheExtensionToABareName) {
-    ASSERT_EQ(run("export " + quoted((folder / "hero.lws").string()) + " " + quoted((folder / "picker").string())),
-              0)
+    ASSERT_EQ(run("export " + quoted((folder / "hero.lws").string()) + " " + quoted((folder / "picker").string())), 0)
         << err;
     EXPECT_EQ(readFile(folder / "picker.xml"), kExpected);
     EXPECT_FALSE(fs::exists(folder / "picker"));
@@ -135,8 +133,8 @@ TEST_F(ExportCommand, FailuresGoToStderrWithAFailingStatus) {
         std::string message;
     };
     const Case cases[] = {
-        {"file cannot be created", quoted((folder / "hero.lws").string()) + " " +
-                                       quoted((folder / "missing" / "hero.xml").string()),
+        {"file cannot be created",
+         quoted((folder / "hero.lws").string()) + " " + quoted((folder / "missing" / "hero.xml").string()),
          "hero.xml: File create error"},
         {"scene without a picker", quoted((folder / "bare.lws").string()) + " " + quoted((folder / "b.xml").string()),
          "bare.lws: the scene holds no Tessarune picker"},

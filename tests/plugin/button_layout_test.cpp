@@ -117,11 +117,21 @@ TEST_F(ButtonLayout, PlacesButtonsFromTheSchematic) {
         {"equal X", 400, 400, 8, 8, {{1, 0}, {1, 10}, {1, 5}}, {{8, 408}, {8, 8}, {8, 208}}},
         {"equal Y", 400, 400, 8, 8, {{0, 2}, {10, 2}, {5, 2}}, {{8, 8}, {408, 8}, {208, 8}}},
         {"12.9 is cut to 12", 100, 100, 0, 0, {{0, 0}, {10, 0}, {1.29, 0}}, {{0, 0}, {100, 0}, {12, 0}}},
-        {"-3.7 is cut to -3, then raised to 0", 100, 100, -16, 4, {{0, 0}, {10, 0}, {1.23, 0}},
+        {"-3.7 is cut to -3, then raised to 0",
+         100,
+         100,
+         -16,
+         4,
+         {{0, 0}, {10, 0}, {1.23, 0}},
          {{0, 4}, {84, 4}, {0, 4}}},
         {"far edge lands one short at extent 4.1", 400, 400, 8, 8, {{0, 0}, {4.1, 0}}, {{8, 8}, {407, 8}}},
         {"negative marginTop is raised to 0", 400, 200, 8, -50, {{0, 0}, {0, 1}}, {{8, 150}, {8, 0}}},
-        {"the box starts from the first item, not from 0", 300, 300, 0, 0, {{-4, -4}, {-1, -2}, {-2, -1}},
+        {"the box starts from the first item, not from 0",
+         300,
+         300,
+         0,
+         0,
+         {{-4, -4}, {-1, -2}, {-2, -1}},
          {{0, 300}, {300, 100}, {200, 0}}},
     };
     for (const Case &c : cases) {
@@ -140,14 +150,10 @@ TEST_F(ButtonLayout, PlacesButtonsFromTheSchematic) {
 
 TEST_F(ButtonLayout, TruncatesTowardZeroAndSaturates) {
     const std::pair<double, int32_t> cases[] = {
-        {12.9, 12},
-        {-3.7, -3},
-        {-0.5, 0},
-        {2147483647.9, INT32_MAX},
-        {1e300, INT32_MAX},
-        {-2147483648.9, INT32_MIN},
-        {-1e300, INT32_MIN},
-        {std::numeric_limits<double>::infinity(), INT32_MAX},
+        {12.9, 12},          {-3.7, -3},
+        {-0.5, 0},           {2147483647.9, INT32_MAX},
+        {1e300, INT32_MAX},  {-2147483648.9, INT32_MIN},
+        {-1e300, INT32_MIN}, {std::numeric_limits<double>::infinity(), INT32_MAX},
         {std::nan(""), 0},
     };
     for (const auto &[value, expected] : cases) EXPECT_EQ(truncateToInt32(value), expected) << value;

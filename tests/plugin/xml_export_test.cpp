@@ -76,9 +76,8 @@ struct XmlExport : ::testing::Test {
     std::string answerDirectory; // what the requester leaves in `path`
 
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tessarune-xml-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("tessarune-xml-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         host.contentDirectory = (folder / "content").string();
@@ -160,12 +159,11 @@ TEST_F(XmlExport, WritesTheWholePickerByteForByte) {
 
     fs::path out = folder / "hero.xml";
     ASSERT_TRUE(exportPicker(character, nullptr, out.c_str()));
-    std::string expected = kHead + characterLine("Hero") + tabLine("Body") +
-                           itemLines("x=\"8\" y=\"408\" w=\"14\" h=\"20\" ncol=\"200,100,50\" scol=\"0,255,0\"",
-                                     "Hips", "Hips") +
-                           itemLines("x=\"408\" y=\"8\" w=\"14\" h=\"20\" ncol=\"200,100,50\" scol=\"0,255,0\"",
-                                     "Hand L", "Hand L") +
-                           kTabEnd + tabLine("Face") + kTabEnd + kTail;
+    std::string expected =
+        kHead + characterLine("Hero") + tabLine("Body") +
+        itemLines("x=\"8\" y=\"408\" w=\"14\" h=\"20\" ncol=\"200,100,50\" scol=\"0,255,0\"", "Hips", "Hips") +
+        itemLines("x=\"408\" y=\"8\" w=\"14\" h=\"20\" ncol=\"200,100,50\" scol=\"0,255,0\"", "Hand L", "Hand L") +
+        kTabEnd + tabLine("Face") + kTabEnd + kTail;
     EXPECT_EQ(readFile(out), expected);
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"hero.xml"}));
@@ -198,8 +196,8 @@ TEST_F(XmlExport, ButtonTextOnlyForExactlyOneWhileTheCommandAlwaysNamesTheItem) 
         addItem(tab, 0x10000000, "Hips", 0, 0);
         fs::path out = folder / ("text" + std::to_string(c.buttonText) + ".xml");
         ASSERT_TRUE(exportPicker(character, nullptr, out.c_str()));
-        std::string attributes = "x=\"8\" y=\"8\" w=\"" + std::to_string(c.width) +
-                                 "\" h=\"14\" ncol=\"255,255,255\" scol=\"0,255,0\"";
+        std::string attributes =
+            "x=\"8\" y=\"8\" w=\"" + std::to_string(c.width) + "\" h=\"14\" ncol=\"255,255,255\" scol=\"0,255,0\"";
         EXPECT_EQ(readFile(out), kHead + characterLine("New_Character") + tabLine("T") +
                                      itemLines(attributes, c.text, "Hips") + kTabEnd + kTail);
         expectWellFormed(out);
@@ -218,11 +216,11 @@ TEST_F(XmlExport, NamesAreEscapedAndOtherwiseWrittenAsTheirBytes) {
     fs::path out = folder / "names.xml";
     ASSERT_TRUE(exportPicker(character, nullptr, out.c_str()));
     const std::string itemName = "a&lt;b&gt;&amp;c&quot;d " + shiftJis;
-    EXPECT_EQ(readFile(out),
-              kHead + characterLine("Tom &amp; &quot;Jerry&quot;") + tabLine("&lt;" + shiftJis + "&gt;") +
-                  itemLines("x=\"8\" y=\"8\" w=\"14\" h=\"14\" ncol=\"255,255,255\" scol=\"0,255,0\"", itemName,
-                            itemName) +
-                  kTabEnd + kTail);
+    EXPECT_EQ(readFile(out), kHead + characterLine("Tom &amp; &quot;Jerry&quot;") +
+                                 tabLine("&lt;" + shiftJis + "&gt;") +
+                                 itemLines("x=\"8\" y=\"8\" w=\"14\" h=\"14\" ncol=\"255,255,255\" scol=\"0,255,0\"",
+                                           itemName, itemName) +
+                                 kTabEnd + kTail);
     expectWellFormed(out);
 }
 
@@ -302,8 +300,8 @@ TEST_F(XmlExport, ActionAddsTheExtensionAndReplacesAnEarlierExport) {
     answer = (folder / "hero").string();
     runExportAction(character, nullptr);
     EXPECT_STREQ(exportFileName, (folder / "hero.xml").c_str());
-    EXPECT_EQ(readFile(folder / "hero.xml"), kHead + characterLine("New_Character") + tabLine("New_Tab") +
-                                                 kTabEnd + kTail);
+    EXPECT_EQ(readFile(folder / "hero.xml"),
+              kHead + characterLine("New_Character") + tabLine("New_Tab") + kTabEnd + kTail);
     EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"hero.xml"}));
     expectWellFormed(folder / "hero.xml");
 }
