@@ -123,6 +123,7 @@ TEST_F(ExportCommand, AppendsTheExtensionToABareName) {
         << err;
     EXPECT_EQ(readFile(folder / "picker.xml"), kExpected);
     EXPECT_FALSE(fs::exists(folder / "picker"));
+    expectWellFormed(folder / "picker.xml");
 }
 
 TEST_F(ExportCommand, FailuresGoToStderrWithAFailingStatus) {
