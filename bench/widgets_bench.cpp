@@ -1,0 +1,162 @@
+// The widget kit on the emulator's rasters: full redraws of each widget and
+// the mouse steps of a press, a Ctrl-press, a drag step and a scroll step on
+// lists of 100 and of 10,000 rows, each step as the region set runs it (the
+// handler, then the redraw of what it made dirty). BM_FillBaseline fills the
+// same raster areas with drawBox for scale.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "check_list.h"
+#include "display.h"
+#include "host_services.h"
+#include "panel_services.h"
+#include "panel_surface.h"
+#include "raster_calls.h"
+#include "raster_services.h"
+#include "region_set.h"
+#include "row_list.h"
+#include "scroll_bar.h"
+
+namespace {
+
+struct Source {
+    int rows;
+    char text[32];
+};
+
+int rowCount(void *userData) { return static_cast<Source *>(userData)->rows; }
+const char *rowText(void *userData, int row) {
+    auto *source = static_cast<Source *>(userData);
+    std::snprintf(source->text, sizeof source->text, "Item %d", row);
+    return source->text;
+}
+const char *cellText(void *userData, int row, int) { return rowText(userData, row); }
+int rowMoved(void *, int, int) { return 0; }
+
+// The editor's four regions with real widgets over `rows` rows.
+struct Editor {
+    emu::Panel panel;
+    Source source{};
+    RowList tabList{};
+    ScrollBar tabScroll{};
+    CheckList itemList{};
+    ScrollBar itemScroll{};
+    RegionSet *set = nullptr;
+
+    explicit Editor(int rows) {
+        hostServices.rasterFuncs = &emu::rasterFuncs();
+        hostServices.panelFuncs = &emu::panelFuncs();
+        source.rows = rows;
+        set = buildRegionSet(editorRegionTable, emu::panelID(&panel), nullptr);
+        initRowList(&tabList, 0, displayTextHeight(), 144);
+        tabList.getCount = rowCount;
+        tabList.getText = rowText;
+        tabList.onMove = rowMoved;
+        tabList.userData = &source;
+        tabScroll = ScrollBar{18, 144, 0, 144, 0, 0, 0, 0, 0, &set->regions[REGION_TAB_LIST]};
+        const int specs[] = {-100};
+        createCheckList(1, specs, 420, 240, &itemList);
+        itemList.getCount = rowCount;
+        itemList.getCellText = cellText;
+        itemList.userData = &source;
+        itemScroll = ScrollBar{18, 240, 0, 240, 0, 0, 0, 0, 0, &set->regions[REGION_ITEM_LIST]};
+        set->regions[REGION_TAB_LIST].userData = &tabList;
+        set->regions[REGION_TAB_SCROLL].userData = &tabScroll;
+        set->regions[REGION_ITEM_LIST].userData = &itemList;
+        set->regions[REGION_ITEM_SCROLL].userData = &itemScroll;
+        startRegionSet(set);
+        redrawRegions(set, 1);
+    }
+    ~Editor() { destroyRegionSet(set); }
+    // Scrolls the item list to the middle, where positional walks cost most.
+    void scrollToMiddle() {
+        int top = source.rows / 2;
+        sendRegionMessage(set, REGION_ITEM_LIST, RM_SET_TOP, &top);
+        sendRegionMessage(set, REGION_ITEM_SCROLL, RM_REFRESH, nullptr);
+    }
+};
+
+void BM_FillBaseline(benchmark::State &state) {
+    LWRasterFuncs &funcs = emu::rasterFuncs();
+    LWRasterID raster = funcs.create(420, 240, 0);
+    for (auto _ : state) funcs.drawBox(raster, 4151, 0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    funcs.destroy(raster);
+}
+BENCHMARK(BM_FillBaseline)->Args({420, 240})->Args({120, 144})->Args({18, 240});
+
+void BM_RedrawItemList(benchmark::State &state) {
+    Editor editor(static_cast<int>(state.range(0)));
+    editor.scrollToMiddle();
+    Region &region = editor.set->regions[REGION_ITEM_LIST];
+    for (auto _ : state) region.drawHandler(nullptr, editor.set->rasters[REGION_ITEM_LIST], region.userData, 2, 4, 248, 420, 240);
+}
+BENCHMARK(BM_RedrawItemList)->Arg(100)->Arg(10000);
+
+void BM_RedrawTabList(benchmark::State &state) {
+    Editor editor(static_cast<int>(state.range(0)));
+    Region &region = editor.set->regions[REGION_TAB_LIST];
+    for (auto _ : state) region.drawHandler(nullptr, editor.set->rasters[REGION_TAB_LIST], region.userData, 0, 6, 64, 120, 144);
+}
+BENCHMARK(BM_RedrawTabList)->Arg(100)->Arg(10000);
+
+void BM_RedrawScrollBar(benchmark::State &state) {
+    Editor editor(static_cast<int>(state.range(0)));
+    Region &region = editor.set->regions[REGION_ITEM_SCROLL];
+    for (auto _ : state) region.drawHandler(nullptr, editor.set->rasters[REGION_ITEM_SCROLL], region.userData, 3, 427, 248, 18, 240);
+}
+BENCHMARK(BM_RedrawScrollBar)->Arg(100)->Arg(10000);
+
+// A press and release on a shown row of the item list: check states set,
+// list redrawn and copied to the panel, RM_END_DRAG to every region.
+void itemPress(benchmark::State &state, ModifierKeys keys) {
+    Editor editor(static_cast<int>(state.range(0)));
+    editor.scrollToMiddle();
+    editor.set->live = keys;
+    int flip = 0;
+    for (auto _ : state) {
+        int y = 248 + 18 * (2 + 3 * flip) + 5;
+        dispatchMouse(editor.set, MOUSE_HELD, 100, y);
+        dispatchMouse(editor.set, 0, 100, y);
+        flip ^= 1;
+    }
+}
+void BM_ItemPress(benchmark::State &state) { itemPress(state, {}); }
+void BM_ItemCtrlPress(benchmark::State &state) { itemPress(state, {1, 0, 0}); }
+void BM_ItemAltPress(benchmark::State &state) { itemPress(state, {0, 1, 0}); }
+BENCHMARK(BM_ItemPress)->Arg(100)->Arg(10000);
+BENCHMARK(BM_ItemCtrlPress)->Arg(100)->Arg(10000);
+BENCHMARK(BM_ItemAltPress)->Arg(100)->Arg(10000);
+
+// One held move of a tab drag onto the neighbouring row.
+void BM_TabDragStep(benchmark::State &state) {
+    Editor editor(static_cast<int>(state.range(0)));
+    dispatchMouse(editor.set, MOUSE_HELD, 20, 64 + 18 * 2 + 5);
+    int flip = 0;
+    for (auto _ : state) {
+        dispatchMouse(editor.set, MOUSE_HELD, 20, 64 + 18 * (3 + flip) + 5);
+        flip ^= 1;
+    }
+    dispatchMouse(editor.set, 0, 20, 64);
+}
+BENCHMARK(BM_TabDragStep)->Arg(100)->Arg(10000);
+
+// One held move of the item list's thumb by 3 pixels, which changes the
+// first row on 100 rows as on 10,000: the list and the bar redrawn.
+void BM_ItemScrollStep(benchmark::State &state) {
+    Editor editor(static_cast<int>(state.range(0)));
+    editor.scrollToMiddle();
+    int thumb = 248 + editor.itemScroll.thumbPos + 5;
+    dispatchMouse(editor.set, MOUSE_HELD, 430, thumb);
+    int flip = 0;
+    for (auto _ : state) {
+        dispatchMouse(editor.set, MOUSE_HELD, 430, thumb + 3 * flip);
+        flip ^= 1;
+    }
+    dispatchMouse(editor.set, 0, 430, thumb);
+}
+BENCHMARK(BM_ItemScrollStep)->Arg(100)->Arg(10000);
+
+} // namespace
+
+BENCHMARK_MAIN();
