@@ -1,12 +1,8 @@
-// The export command. It loads the scene with its Tessarune instances, answers
-// the module's save requester with OUT.xml and runs the Export action on the
-// first instance's picker. Errors the module shows through "Info Messages 2"
-// go to stderr and make the command fail.
-//
-// Until the editor panel can be driven through the emulated panel services,
-// the action is run from the module's static library on the picker that the
-// loaded module created: the same code as behind the Export button, with no
-// panel (the emulator's text measure takes a null panel).
+// The export command. It loads the scene with its Tessarune instances, opens
+// the editor on the first instance's picker as the interface's options entry
+// does, and presses its "Export" button with the save requester answered by
+// OUT.xml. Errors the module shows through "Info Messages 2" go to stderr and
+// make the command fail.
 #include "export_command.h"
 
 #include <cstdio>
@@ -14,18 +10,21 @@
 #include <filesystem>
 #include <string>
 
-#include "host_services.h"
 #include "layout_host.h"
 #include "module_path.h"
-#include "picker.h"
+#include "panel_controls.h"
+#include "panel_input.h"
+#include "panel_services.h"
+#include "panel_surface.h"
 #include "scene_file.h"
-#include "xml_export.h"
 
 namespace emu {
 
 namespace {
 
 constexpr char kServerName[] = "Tessarune";
+constexpr char kExportLabel[] = "Export";
+constexpr size_t kRequesterBufferSize = 260;
 
 struct ExportOptions {
     std::string scene;
@@ -55,9 +54,9 @@ bool answerWith(const std::string &out, LWFileReqLocal &request) {
 }
 
 bool runExport(const ExportOptions &options, std::string &error) {
-    if (options.out.size() >= kExportBufferSize) {
+    if (options.out.size() >= kRequesterBufferSize) {
         error = options.out.substr(0, 40) + "...: a name of " + std::to_string(options.out.size()) +
-                " bytes; the file requester holds at most " + std::to_string(kExportBufferSize - 1);
+                " bytes; the file requester holds at most " + std::to_string(kRequesterBufferSize - 1);
         return false;
     }
     LayoutHost host;
@@ -75,14 +74,21 @@ bool runExport(const ExportOptions &options, std::string &error) {
     std::string out = options.out;
     host.answerFileRequest = [out](LWFileReqLocal &request) { return answerWith(out, request); };
 
-    acquireServices(globalFunc);
-    hostServices.latestGlobalFunc = globalFunc;
-    runExportAction(static_cast<Character *>(master->instance), nullptr);
+    host.openOptions(master);
+    Control *button = nullptr;
+    for (Panel *panel : createdPanels())
+        for (const std::unique_ptr<Control> &control : panel->state.controls)
+            if (control->label == kExportLabel && control->kind == ControlKind::Button) button = control.get();
+    if (button == nullptr) {
+        error = host.module().path() + ": the editor panel has no \"Export\" button";
+        return false;
+    }
+    pressControl(*button);
 
     for (const Message &message : host.messages) {
         if (message.kind != "error") continue;
         if (!error.empty()) error += "\n";
-        error += std::string(exportFileName) + ": " + message.text;
+        error += out + ": " + message.text;
     }
     return error.empty();
 }
