@@ -1,13 +1,41 @@
-// The panel-services table. Slots the emulator does not answer yet are null.
+// The panel-services table: panels with their settings and callbacks,
+// controls, drawing onto a panel's framebuffer, the text measure and the
+// display metrics. A handle that names no living panel or control does
+// nothing.
 #include "panel_services.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
 
 #include "display.h"
 #include "font.h"
+#include "layout_host.h"
 #include "panel_surface.h"
 
 namespace emu {
 
 namespace {
+
+std::vector<Panel *> &panels() {
+    static std::vector<Panel *> created;
+    return created;
+}
+
+// Handles of controls whose panel is alive, so that a stale handle is refused
+// instead of read.
+std::set<LWControl *> &liveControls() {
+    static std::set<LWControl *> controls;
+    return controls;
+}
+
+void note(const std::string &text) {
+    if (LayoutHost *host = currentHost()) host->log.push_back(text);
+}
+
+Control *livingControl(LWControl *handle) {
+    return liveControls().count(handle) != 0 ? controlFromHandle(handle) : nullptr;
+}
 
 int panelTextWidth(LWPanelID, const char *text) { return text != nullptr ? Font::shared().textWidth(text) : 0; }
 
@@ -48,6 +76,152 @@ void panelDrawText(LWPanelID id, const char *text, int colour, int x, int y) {
     if (panel != nullptr && text != nullptr) panel->framebuffer.text(text, x, y, paletteColour(colour));
 }
 
+LWPanelID create(const char *title, void *) {
+    auto *panel = new Panel;
+    panel->title = title != nullptr ? title : "";
+    panels().push_back(panel);
+    return panelID(panel);
+}
+
+void destroy(LWPanelID id) {
+    Panel *panel = panelFromID(id);
+    if (panel == nullptr) return;
+    // Destroying an open panel takes it off the screen without the close
+    // notice: the owner is tearing it down and expects no more callbacks.
+    std::erase(panels(), panel);
+    for (const std::unique_ptr<Control> &control : panel->state.controls) liveControls().erase(&control->handle);
+    delete panel;
+}
+
+int open(LWPanelID id, int flags) {
+    Panel *panel = panelFromID(id);
+    if (panel == nullptr) return 0;
+    if (panel->state.isOpen) return 1;
+    // There is no event loop to block in: a blocking open shows the panel
+    // like a non-blocking one, and the front end closes it later.
+    if ((flags & PANF_BLOCKING) != 0) note("panel \"" + panel->title + "\": blocking open shown without blocking");
+    openPanel(*panel, flags);
+    return 1;
+}
+
+int handle(LWPanelID id, int) {
+    Panel *panel = panelFromID(id);
+    return panel != nullptr && panel->state.isOpen ? 1 : 0;
+}
+
+void draw(LWPanelID id, int mode) {
+    if (Panel *panel = panelFromID(id)) drawPanel(*panel, mode);
+}
+
+void close(LWPanelID id) {
+    if (Panel *panel = panelFromID(id)) closePanel(*panel);
+}
+
+template <typename F> void storeCallback(F *&slot, void *value) { slot = reinterpret_cast<F *>(value); }
+template <typename F> void *loadCallback(F *slot) { return reinterpret_cast<void *>(slot); }
+
+void get(LWPanelID id, int tag, void *value) {
+    Panel *panel = panelFromID(id);
+    if (panel == nullptr || value == nullptr) return;
+    PanelState &state = panel->state;
+    auto *pointer = static_cast<void **>(value);
+    switch (tag) {
+    case PAN_X: *static_cast<int *>(value) = state.x; break;
+    case PAN_Y: *static_cast<int *>(value) = state.y; break;
+    case PAN_W: *static_cast<int *>(value) = panel->framebuffer.width(); break;
+    case PAN_H: *static_cast<int *>(value) = panel->framebuffer.height(); break;
+    case PAN_TITLE: *static_cast<const char **>(value) = panel->title.c_str(); break;
+    case PAN_USERDATA: *pointer = state.userData; break;
+    case PAN_USERDRAW: *pointer = loadCallback(state.callbacks.draw); break;
+    case PAN_USERACTIVATE: *pointer = loadCallback(state.callbacks.activate); break;
+    case PAN_USEROPEN: *pointer = loadCallback(state.callbacks.open); break;
+    case PAN_USERCLOSE: *pointer = loadCallback(state.callbacks.close); break;
+    case PAN_USERKEYS: *pointer = loadCallback(state.callbacks.keyDown); break;
+    case PAN_USERKEYUPS: *pointer = loadCallback(state.callbacks.keyUp); break;
+    case PAN_MOUSEBUTTON: *pointer = loadCallback(state.callbacks.mouseButton); break;
+    case PAN_MOUSEMOVE: *pointer = loadCallback(state.callbacks.mouseMove); break;
+    default: note("panel get: unknown setting " + std::to_string(tag)); break;
+    }
+}
+
+void set(LWPanelID id, int tag, void *value) {
+    Panel *panel = panelFromID(id);
+    if (panel == nullptr) return;
+    PanelState &state = panel->state;
+    auto number = [value](int fallback) { return value != nullptr ? *static_cast<int *>(value) : fallback; };
+    switch (tag) {
+    case PAN_X: state.x = number(state.x); break;
+    case PAN_Y: state.y = number(state.y); break;
+    case PAN_W:
+    case PAN_H: {
+        int w = tag == PAN_W ? number(panel->framebuffer.width()) : panel->framebuffer.width();
+        int h = tag == PAN_H ? number(panel->framebuffer.height()) : panel->framebuffer.height();
+        if (w > kMaxPanelSide || h > kMaxPanelSide) {
+            note("panel set: size " + std::to_string(w) + " x " + std::to_string(h) + " refused");
+            break;
+        }
+        panel->framebuffer.resize(w, h, panelBackground());
+        break;
+    }
+    case PAN_TITLE: panel->title = value != nullptr ? static_cast<const char *>(value) : ""; break;
+    case PAN_USERDATA: state.userData = value; break;
+    case PAN_USERDRAW: storeCallback(state.callbacks.draw, value); break;
+    case PAN_USERACTIVATE: storeCallback(state.callbacks.activate, value); break;
+    case PAN_USEROPEN: storeCallback(state.callbacks.open, value); break;
+    case PAN_USERCLOSE: storeCallback(state.callbacks.close, value); break;
+    case PAN_USERKEYS: storeCallback(state.callbacks.keyDown, value); break;
+    case PAN_USERKEYUPS: storeCallback(state.callbacks.keyUp, value); break;
+    case PAN_MOUSEBUTTON: storeCallback(state.callbacks.mouseButton, value); break;
+    case PAN_MOUSEMOVE: storeCallback(state.callbacks.mouseMove, value); break;
+    default: note("panel set: unknown setting " + std::to_string(tag)); break;
+    }
+}
+
+void controlDraw(LWControl *handle, int mode) {
+    Control *control = livingControl(handle);
+    if (control != nullptr) drawControl(control->panel->framebuffer, *control, mode == DR_GHOST);
+}
+
+void controlGet(LWControl *handle, int tag, LWValue *value) {
+    Control *control = livingControl(handle);
+    if (control != nullptr && value != nullptr) getControlSetting(*control, tag, *value);
+}
+
+// A new value shows at once, as a field does when its program sets it.
+void controlSet(LWControl *handle, int tag, LWValue *value) {
+    Control *control = livingControl(handle);
+    if (control == nullptr || value == nullptr) return;
+    setControlSetting(*control, tag, *value);
+    if (tag == CTL_VALUE && control->panel->state.isOpen) drawControl(control->panel->framebuffer, *control);
+}
+
+LWControl *addControl(LWPanelID id, const char *typeName, LWPanControlDesc *desc, const char *label) {
+    Panel *panel = panelFromID(id);
+    ControlKind kind{};
+    if (panel == nullptr || desc == nullptr) return nullptr;
+    if (!controlKindNamed(typeName, kind)) {
+        note(std::string("addControl: unknown control type ") + (typeName != nullptr ? typeName : "(null)"));
+        return nullptr;
+    }
+    Control *control = newControl(panel, kind, *desc, label);
+    control->handle.draw = controlDraw;
+    control->handle.get = controlGet;
+    control->handle.set = controlSet;
+    panel->state.controls.emplace_back(control);
+    liveControls().insert(&control->handle);
+    return &control->handle;
+}
+
+LWControl *nextControl(LWPanelID id, LWControl *after) {
+    Panel *panel = panelFromID(id);
+    if (panel == nullptr) return nullptr;
+    auto &controls = panel->state.controls;
+    if (after == nullptr) return controls.empty() ? nullptr : &controls.front()->handle;
+    for (size_t i = 0; i + 1 < controls.size(); ++i)
+        if (&controls[i]->handle == after) return &controls[i + 1]->handle;
+    return nullptr;
+}
+
 LWDrawFuncs drawFuncs = {
     .drawPixel = panelDrawPixel,
     .drawRGBPixel = panelDrawRGBPixel,
@@ -61,16 +235,16 @@ LWDrawFuncs drawFuncs = {
 };
 
 LWPanelFuncs funcs = {
-    .create = nullptr,
-    .destroy = nullptr,
-    .open = nullptr,
-    .handle = nullptr,
-    .draw = nullptr,
-    .close = nullptr,
-    .get = nullptr,
-    .set = nullptr,
-    .addControl = nullptr,
-    .nextControl = nullptr,
+    .create = create,
+    .destroy = destroy,
+    .open = open,
+    .handle = handle,
+    .draw = draw,
+    .close = close,
+    .get = get,
+    .set = set,
+    .addControl = addControl,
+    .nextControl = nextControl,
     .drawFuncs = &drawFuncs,
     .user_data = nullptr,
     .globalFun = nullptr,
@@ -81,5 +255,41 @@ LWPanelFuncs funcs = {
 LWPanelFuncs &panelFuncs() { return funcs; }
 
 void registerPanelServices(ServiceTable &table) { table.add(LWPANELFUNCS_GLOBAL, &funcs); }
+
+const std::vector<Panel *> &createdPanels() { return panels(); }
+
+void destroyAllPanels() {
+    while (!panels().empty()) destroy(panelID(panels().back()));
+}
+
+void drawPanel(Panel &panel, int mode) {
+    Raster &framebuffer = panel.framebuffer;
+    if (mode == DR_REFRESH || mode == DR_ERASE) framebuffer.fillBox(0, 0, framebuffer.width(), framebuffer.height(),
+                                                                    panelBackground());
+    if (mode != DR_ERASE)
+        for (const std::unique_ptr<Control> &control : panel.state.controls)
+            drawControl(framebuffer, *control, mode == DR_GHOST);
+    if (panel.state.callbacks.draw != nullptr) panel.state.callbacks.draw(panelID(&panel), panel.state.userData, mode);
+}
+
+void openPanel(Panel &panel, int flags) {
+    PanelState &state = panel.state;
+    state.isOpen = true;
+    state.openFlags = flags;
+    state.buttonHeld = false;
+    LWPanelID id = panelID(&panel);
+    if (state.callbacks.open != nullptr) state.callbacks.open(id, state.userData);
+    if (panelFromID(id) == nullptr) return;
+    drawPanel(panel, DR_REFRESH);
+    if (panelFromID(id) != nullptr && state.callbacks.activate != nullptr) state.callbacks.activate(id, state.userData);
+}
+
+void closePanel(Panel &panel) {
+    PanelState &state = panel.state;
+    if (!state.isOpen) return;
+    state.isOpen = false;
+    state.buttonHeld = false;
+    if (state.callbacks.close != nullptr) state.callbacks.close(panelID(&panel), state.userData);
+}
 
 } // namespace emu

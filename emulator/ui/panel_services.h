@@ -1,14 +1,35 @@
-// "LWPanelServices". For now the drawing table (onto a panel's framebuffer,
-// text measure) and the display metrics answer; panels and controls come
-// with the editor.
+// "LWPanelServices": panels with their settings, callbacks and controls,
+// drawing onto a panel's framebuffer, the text measure and the display
+// metrics. Opening a panel reports it open (PAN_USEROPEN), draws it and
+// activates it (PAN_USERACTIVATE); closing reports PAN_USERCLOSE.
 #pragma once
+
+#include <vector>
 
 #include "lwpanel.h"
 #include "service_table.h"
 
 namespace emu {
 
+struct Panel;
+
+// Larger panel sizes are refused rather than allocated.
+constexpr int kMaxPanelSide = 8192;
+
 LWPanelFuncs &panelFuncs();
 void registerPanelServices(ServiceTable &table);
+
+// Panels made through `create` and not yet destroyed, oldest first.
+const std::vector<Panel *> &createdPanels();
+void destroyAllPanels();
+
+// DR_REFRESH clears the panel first, DR_ERASE only clears it; the other
+// modes paint the controls over what is there (DR_GHOST disabled). Then the
+// panel's draw callback runs with the mode.
+void drawPanel(Panel &panel, int mode);
+void openPanel(Panel &panel, int flags);
+// Takes a shown panel off the screen and reports it closed; the user's
+// close box does the same.
+void closePanel(Panel &panel);
 
 } // namespace emu

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lwtypes.h"
+#include "panel_state.h"
 #include "raster.h"
 
 namespace emu {
@@ -21,6 +22,7 @@ struct Panel {
 
     std::string title;
     Raster framebuffer{kDefaultPanelWidth, kDefaultPanelHeight, panelBackground()};
+    PanelState state;
 };
 
 // The handle the module sees for a panel, and back. A handle that names no
