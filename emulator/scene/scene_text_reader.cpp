@@ -66,7 +66,8 @@ bool readTextScene(std::string_view bytes, const std::string &fileName, SceneFil
                                                             : layout.eol;
             blockLine = line.number;
             scanner.countMasterHandler();
-            body.emplace(bytes);
+            size_t bodyEnd = bytes.find("EndPlugin", line.offset);
+            body.emplace(bytes, (bodyEnd == std::string_view::npos ? bytes.size() : bodyEnd) - line.offset);
             return true;
         }
         if (!scanner.line(line.text, line.number, reason)) return false;

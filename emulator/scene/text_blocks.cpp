@@ -70,6 +70,13 @@ size_t scanString(std::string_view line, size_t start, std::string &reason) {
 
 } // namespace
 
+// A body line such as "    { id 268435457 }" holds three tokens in some
+// twenty bytes.
+TextBlockParser::TextBlockParser(std::string_view source, size_t expectedBytes) {
+    blocks_.source = source;
+    blocks_.tokens.reserve(expectedBytes / 6);
+}
+
 bool TextBlockParser::addLine(std::string_view line, int number, std::string &reason) {
     auto offsetOf = [&](size_t i) { return static_cast<uint32_t>(line.data() + i - blocks_.source.data()); };
     std::vector<TextToken> &tokens = blocks_.tokens;
@@ -91,29 +98,29 @@ bool TextBlockParser::addLine(std::string_view line, int number, std::string &re
                 reason = "blocks nested more than " + std::to_string(kMaxBlockDepth) + " deep";
                 return false;
             }
-            open_.push_back(static_cast<uint32_t>(tokens.size()));
-            tokens.push_back({TextToken::Open, number, 0, offsetOf(start), static_cast<uint32_t>(end - start)});
+            open_.push_back({static_cast<uint32_t>(tokens.size()), number});
+            tokens.push_back({TextToken::Open, 0, offsetOf(start), static_cast<uint32_t>(end - start)});
             i = end;
         } else if (c == '}') {
             if (open_.empty()) {
                 reason = "} without a matching {";
                 return false;
             }
-            tokens[open_.back()].value = static_cast<uint32_t>(tokens.size());
+            tokens[open_.back().token].value = static_cast<uint32_t>(tokens.size());
             open_.pop_back();
-            tokens.push_back({TextToken::Close, number, 0, offsetOf(i), 1});
+            tokens.push_back({TextToken::Close, 0, offsetOf(i), 1});
             ++i;
         } else if (c == '"') {
             size_t close = scanString(line, i + 1, reason);
             if (close == std::string_view::npos) return false;
-            tokens.push_back({TextToken::String, number, 0, offsetOf(i + 1), static_cast<uint32_t>(close - i - 1)});
+            tokens.push_back({TextToken::String, 0, offsetOf(i + 1), static_cast<uint32_t>(close - i - 1)});
             i = close + 1;
         } else {
             size_t end = i;
             while (end < line.size() && !endsWord(line[end])) ++end;
             uint32_t bits = 0;
             if (!parseInteger(line.substr(i, end - i), bits, reason)) return false;
-            tokens.push_back({TextToken::Number, number, bits, offsetOf(i), static_cast<uint32_t>(end - i)});
+            tokens.push_back({TextToken::Number, bits, offsetOf(i), static_cast<uint32_t>(end - i)});
             i = end;
         }
     }
@@ -253,15 +260,18 @@ TextBlockWriter::TextBlockWriter(std::string &out, std::string eol) : out_(out),
 void TextBlockWriter::indent(size_t level) { out_.append(2 * level, ' '); }
 
 // A token must read back as one word; anything else is written as the ID's
-// letters, or its hexadecimal digits.
-static std::string tokenOf(const LWBlockIdent *ident) {
+// hexadecimal digits.
+static void appendToken(std::string &out, const LWBlockIdent *ident) {
     std::string_view token = ident->token != nullptr ? ident->token : "";
     bool sound = !token.empty();
     for (char c : token) sound = sound && !endsWord(c) && static_cast<unsigned char>(c) > 0x20;
-    if (sound) return std::string(token);
-    char letters[9];
-    std::snprintf(letters, sizeof letters, "%08X", ident->id);
-    return letters;
+    if (sound) {
+        out += token;
+        return;
+    }
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08X", ident->id);
+    out += digits;
 }
 
 void TextBlockWriter::beginBlk(void *self, const LWBlockIdent *ident, int leaf) {
@@ -274,7 +284,7 @@ void TextBlockWriter::beginBlk(void *self, const LWBlockIdent *ident, int leaf) 
     }
     writer.indent(writer.open_.size());
     writer.out_ += "{ ";
-    writer.out_ += tokenOf(ident);
+    appendToken(writer.out_, ident);
     if (!leaf) writer.out_ += writer.eol_;
     writer.open_.push_back(leaf ? Leaf : Node);
 }

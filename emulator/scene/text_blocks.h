@@ -20,7 +20,6 @@ constexpr int kMaxBlockDepth = 1000;
 struct TextToken {
     enum Kind : uint8_t { Open, Close, String, Number };
     Kind kind;
-    int32_t line;
     uint32_t value;  // Open: index of the matching Close; Number: the 32 bits
     uint32_t offset; // Open: the block's token; String: the text between the quotes (escaped)
     uint32_t length;
@@ -36,16 +35,22 @@ struct TextBlocks {
 // Builds TextBlocks line by line.
 class TextBlockParser {
   public:
-    explicit TextBlockParser(std::string_view source) { blocks_.source = source; }
+    // `expectedBytes`, the size of the body if known, saves regrowing the
+    // token list.
+    explicit TextBlockParser(std::string_view source, size_t expectedBytes = 0);
     // `line` lies inside the source; false with `reason` for damaged text.
     bool addLine(std::string_view line, int number, std::string &reason);
     int depth() const { return static_cast<int>(open_.size()); }
-    int innermostOpenLine() const { return open_.empty() ? 0 : blocks_.tokens[open_.back()].line; }
+    int innermostOpenLine() const { return open_.empty() ? 0 : open_.back().line; }
     TextBlocks take() { return std::move(blocks_); }
 
   private:
     TextBlocks blocks_;
-    std::vector<uint32_t> open_; // indices of Open tokens still waiting for their Close
+    struct Open {
+        uint32_t token; // an Open token still waiting for its Close
+        int line;
+    };
+    std::vector<Open> open_;
 };
 
 // Decodes the escapes of a checked string into at most `limit` - 1 bytes plus

@@ -5,6 +5,7 @@
 #include "scene_blocks.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -54,22 +55,27 @@ int32_t *intField(Tab *tab, LWID id) {
     }
 }
 
-// The items of one BBLK, appended in file order. The inner loop ends on 0
-// without a further endBlk: the caller's endBlk leaves BBLK.
+// The items of one BBLK, appended in file order: gathered first and appended
+// in one pass, so that a tab of thousands of items loads in linear time. The
+// inner loop ends on 0 without a further endBlk: the caller's endBlk leaves
+// BBLK.
 void loadItems(const LWLoadState *state, Tab *tab) {
+    std::vector<uintptr_t> items;
     for (LWID id = state->findBlk(state->readData, kItemBlocks); id != 0;
          id = state->findBlk(state->readData, kItemBlocks)) {
         if (id == kBITM) {
-            auto *item = static_cast<TabItem *>(std::calloc(1, sizeof(TabItem)));
             uint32_t low = 0;
             state->readU4(state->readData, &low, 1);
+            auto *item = static_cast<TabItem *>(std::calloc(1, sizeof(TabItem)));
             if (item != nullptr) {
                 item->id = reinterpret_cast<LWItemID>(static_cast<uintptr_t>(low));
-                if (append(tab->items, item) < 0) std::free(item);
+                items.push_back(reinterpret_cast<uintptr_t>(item));
             }
         }
         state->endBlk(state->readData);
     }
+    if (appendAll(tab->items, items.data(), static_cast<int32_t>(items.size())) < 0)
+        for (uintptr_t item : items) std::free(reinterpret_cast<TabItem *>(item));
 }
 
 void readTabBlock(const LWLoadState *state, Tab *tab, LWID id) {

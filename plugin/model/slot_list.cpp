@@ -123,3 +123,40 @@ void fillPayloads(SlotList *list, uintptr_t payload) {
     for (int32_t i = 0; i < list->capacity; ++i)
         if (list->slots[i].inUse != 0) list->slots[i].payload = payload;
 }
+
+int32_t appendAll(SlotList *list, const uintptr_t *payloads, int32_t count) {
+    if (list == nullptr || count < 0 || (count > 0 && payloads == nullptr)) return -1;
+    int32_t unused = 0;
+    for (int32_t i = 0; i < list->capacity; ++i) unused += list->slots[i].inUse == 0 ? 1 : 0;
+    if (unused < count) {
+        // As many growth steps as single appends would take, made at once.
+        int64_t growth = list->growth > 0 ? list->growth : 1;
+        int64_t steps = (count - unused + growth - 1) / growth;
+        int64_t capacity = list->capacity + steps * growth;
+        if (capacity > INT32_MAX) return -1;
+        auto *grown = static_cast<Slot *>(std::calloc(static_cast<size_t>(capacity), sizeof(Slot)));
+        if (grown == nullptr) return -1;
+        if (list->capacity > 0) std::memcpy(grown, list->slots, sizeof(Slot) * static_cast<size_t>(list->capacity));
+        std::free(list->slots);
+        list->slots = grown;
+        list->capacity = static_cast<int32_t>(capacity);
+    }
+    int32_t first = list->count;
+    int32_t last = slotAt(list, -1);
+    int32_t scan = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        while (list->slots[scan].inUse != 0) ++scan;
+        Slot &slot = list->slots[scan];
+        slot.inUse = 1;
+        slot.payload = payloads[k];
+        slot.prev = last;
+        slot.next = -1;
+        if (last < 0)
+            list->head = scan;
+        else
+            list->slots[last].next = scan;
+        last = scan;
+        list->count += 1;
+    }
+    return first;
+}

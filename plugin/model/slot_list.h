@@ -34,6 +34,11 @@ void setPayloadAt(SlotList *list, int32_t position, uintptr_t payload);
 void clear(SlotList *list);
 // Gives every element the same payload, in one pass over the slot array.
 void fillPayloads(SlotList *list, uintptr_t payload);
+// Appends `count` payloads in order, leaving the list as that many `append`s
+// would (the same slots, the same capacity) in one pass instead of a walk to
+// the end for each. Position of the first, or -1 when the array could not
+// grow (the list is then unchanged).
+int32_t appendAll(SlotList *list, const uintptr_t *payloads, int32_t count);
 
 // Slot index of the element at a position, or -1; the walk every positional
 // operation starts with.

@@ -309,6 +309,41 @@ TEST(SceneBlocks, LongNamesAreCutToTheBuffer) {
     EXPECT_EQ(std::string(loaded.tab(0)->name), longName.substr(0, kNameSize - 1));
 }
 
+// Loading appends a tab's items in one pass; the list must be the one that
+// single appends give: the same slots in use, links, head and capacity.
+TEST(SceneBlocks, ItemsAppendedInOnePassFillTheSlotsAsSingleAppendsWould) {
+    for (int32_t existing : {0, 3, 50}) {
+        for (int32_t added : {0, 1, 7, 48, 61, 200}) {
+            SCOPED_TRACE(std::to_string(existing) + " + " + std::to_string(added));
+            SlotList *single = newSlotList(50, 10);
+            SlotList *batch = newSlotList(50, 10);
+            for (SlotList *list : {single, batch}) {
+                for (int32_t i = 0; i < existing; ++i) append(list, 1000 + static_cast<uintptr_t>(i));
+                if (existing > 2) removeAt(list, 1); // a free slot in the middle
+            }
+            std::vector<uintptr_t> payloads;
+            for (int32_t i = 0; i < added; ++i) payloads.push_back(static_cast<uintptr_t>(i + 1));
+            int32_t firstSingle = single->count;
+            for (uintptr_t payload : payloads) append(single, payload);
+            EXPECT_EQ(appendAll(batch, payloads.data(), added), firstSingle);
+            ASSERT_EQ(batch->capacity, single->capacity);
+            EXPECT_EQ(batch->count, single->count);
+            if (single->count > 0) {
+                EXPECT_EQ(batch->head, single->head);
+            }
+            for (int32_t i = 0; i < single->capacity; ++i) {
+                EXPECT_EQ(batch->slots[i].inUse, single->slots[i].inUse) << i;
+                if (single->slots[i].inUse == 0) continue;
+                EXPECT_EQ(batch->slots[i].payload, single->slots[i].payload) << i;
+                EXPECT_EQ(batch->slots[i].prev, single->slots[i].prev) << i;
+                EXPECT_EQ(batch->slots[i].next, single->slots[i].next) << i;
+            }
+            freeSlotList(single);
+            freeSlotList(batch);
+        }
+    }
+}
+
 TEST(SceneBlocks, IdentListsFollowTheTableAndEndWithZero) {
     auto listed = [](const LWBlockIdent *list) {
         std::vector<std::string> entries;

@@ -1,0 +1,24 @@
+# Included by the main build: when clang is at hand, one test builds the fuzz
+# targets in their own clang build directory and one per scene form runs its
+# target for TESSARUNE_FUZZ_SECONDS over the seed corpus. Without clang no
+# test is added.
+find_program(TESSARUNE_CLANGXX NAMES clang++ clang++-14)
+set(TESSARUNE_FUZZ_SECONDS 60 CACHE STRING "Seconds each scene fuzz target runs in the test suite")
+if(NOT TESSARUNE_CLANGXX)
+  message(STATUS "clang++ not found: no fuzz tests")
+  return()
+endif()
+
+set(FUZZ_BUILD ${CMAKE_BINARY_DIR}/fuzz)
+add_test(NAME fuzz_build
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_LIST_DIR} -DBUILD=${FUZZ_BUILD} -DCLANGXX=${TESSARUNE_CLANGXX}
+          -P ${CMAKE_CURRENT_LIST_DIR}/build_fuzzers.cmake)
+set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP scene_fuzzers TIMEOUT 900 LABELS fuzz)
+
+foreach(form text binary)
+  add_test(NAME fuzz_scene_${form}
+    COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_BUILD}/scene_${form}_fuzz -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/${form}
+            -DWORK=${FUZZ_BUILD}/work/${form} -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
+            -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
+  set_tests_properties(fuzz_scene_${form} PROPERTIES FIXTURES_REQUIRED scene_fuzzers TIMEOUT 900 LABELS fuzz)
+endforeach()
