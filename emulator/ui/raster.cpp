@@ -52,6 +52,7 @@ void Raster::resize(int width, int height, Rgb fill) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+    texts_.clear();
     for (size_t i = 0; i < pixels_.size(); i += 4) {
         pixels_[i] = fill.r;
         pixels_[i + 1] = fill.g;
@@ -93,6 +94,13 @@ void Raster::fillBox(int x, int y, int w, int h, Rgb colour) {
     clipSpan(y, h, height_, top, bottom);
     for (long row = top; row < bottom; ++row)
         for (long column = left; column < right; ++column) plot(static_cast<int>(column), static_cast<int>(row), colour);
+    if (left < right && top < bottom) forgetTexts(left, top, right, bottom);
+}
+
+void Raster::forgetTexts(long left, long top, long right, long bottom) {
+    std::erase_if(texts_, [&](const TextRun &run) {
+        return run.x >= left && run.x < right && run.y >= top && run.y < bottom;
+    });
 }
 
 void Raster::line(int x1, int y1, int x2, int y2, Rgb colour) {
@@ -135,7 +143,13 @@ void Raster::border(int x, int y, int w, int h, bool sunken) {
 }
 
 void Raster::text(std::string_view text, int x, int y, Rgb colour) {
-    Font::shared().render(text, x, y, [&](int px, int py, uint8_t coverage) { blend(px, py, colour, coverage); });
+    bool inked = false;
+    Font::shared().render(text, x, y, [&](int px, int py, uint8_t coverage) {
+        if (!contains(px, py)) return;
+        blend(px, py, colour, coverage);
+        inked = true;
+    });
+    if (inked || (!Font::shared().loaded() && contains(x, y))) texts_.push_back({std::string(text), x, y, colour});
 }
 
 void copyRect(const Raster &source, int srcX, int srcY, Raster &target, int dstX, int dstY, int w, int h) {
@@ -162,6 +176,11 @@ void copyRect(const Raster &source, int srcX, int srcY, Raster &target, int dstX
         for (long column = 0; column < width; ++column)
             target.plot(static_cast<int>(dx + column), static_cast<int>(dy + row),
                         source.pixel(static_cast<int>(sx + column), static_cast<int>(sy + row)));
+    target.forgetTexts(dx, dy, dx + width, dy + height);
+    for (const TextRun &run : source.texts_)
+        if (run.x >= sx && run.x < sx + width && run.y >= sy && run.y < sy + height)
+            target.texts_.push_back({run.text, static_cast<int>(run.x - sx + dx), static_cast<int>(run.y - sy + dy),
+                                     run.colour});
 }
 
 } // namespace emu

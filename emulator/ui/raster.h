@@ -4,12 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "palette.h"
 
 namespace emu {
+
+// A text drawn into a raster, as drawText received it: front ends and tests
+// read what a panel shows without recognising glyphs.
+struct TextRun {
+    std::string text;
+    int x, y; // top-left corner of the text cell
+    Rgb colour;
+};
 
 class Raster {
   public:
@@ -43,10 +52,19 @@ class Raster {
     // what is there.
     void text(std::string_view text, int x, int y, Rgb colour);
 
+    // The texts drawn and still showing, oldest first: a run is forgotten
+    // when a box is filled or a copy lands over its corner, and travels with
+    // copies whose source box holds its corner.
+    const std::vector<TextRun> &texts() const { return texts_; }
+
   private:
+    friend void copyRect(const Raster &, int, int, Raster &, int, int, int, int);
+    void forgetTexts(long left, long top, long right, long bottom);
+
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;
+    std::vector<TextRun> texts_;
 };
 
 // Copies the w × h box at (srcX, srcY) of `source` to (dstX, dstY) of

@@ -265,6 +265,32 @@ TEST_F(RasterServices, CopiesClipToSourceAndTarget) {
     funcs->destroy(source);
 }
 
+TEST_F(RasterServices, TextsTravelWithCopiesAndGoWhenPaintedOver) {
+    LWRasterID row = blank(100, 18);
+    funcs->drawText(row, "Body", 4139, 2, 2);
+    funcs->drawText(row, "gone", 4139, 2, 200); // nothing of it lands in the raster
+    ASSERT_EQ(emu::rasterFromID(row)->texts().size(), 1u);
+    emu::Panel panel;
+    funcs->blitPanel(row, 0, 0, emu::panelID(&panel), 6, 82, 100, 18);
+    ASSERT_EQ(panel.framebuffer.texts().size(), 1u);
+    const emu::TextRun &run = panel.framebuffer.texts()[0];
+    EXPECT_EQ(run.text, "Body");
+    EXPECT_EQ(run.x, 8);
+    EXPECT_EQ(run.y, 84);
+    EXPECT_EQ(run.colour, emu::paletteColour(4139));
+    // Copying the same place again replaces the run instead of adding one.
+    funcs->blitPanel(row, 0, 0, emu::panelID(&panel), 6, 82, 100, 18);
+    EXPECT_EQ(panel.framebuffer.texts().size(), 1u);
+    // A copy that leaves the corner out does not carry the text.
+    funcs->blitPanel(row, 10, 0, emu::panelID(&panel), 200, 82, 90, 18);
+    EXPECT_EQ(panel.framebuffer.texts().size(), 1u);
+    funcs->drawBox(row, 4151, 0, 0, 100, 18);
+    EXPECT_TRUE(emu::rasterFromID(row)->texts().empty());
+    funcs->blitPanel(row, 0, 0, emu::panelID(&panel), 6, 82, 100, 18);
+    EXPECT_TRUE(panel.framebuffer.texts().empty());
+    funcs->destroy(row);
+}
+
 TEST_F(RasterServices, ThePaletteCoversTheColourIndicesItDocuments) {
     std::set<std::vector<int>> roles;
     for (int index : {4139, 4141, 4146, 4148, 4149, 4151, 4152, 4172, 4173, 4174}) {

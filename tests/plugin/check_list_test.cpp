@@ -335,6 +335,10 @@ TEST_F(CheckListTest, DrawsHeaderCellsRowsChecksAndBorder) {
     EXPECT_EQ(image.pixel(1 + 12, 1 + 3), colour(4139));
     EXPECT_EQ(image.pixel(1 + 6, 1 + 10), colour(4139));
     EXPECT_EQ(image.pixel(1 + 6, 1 + 11), colour(4141));
+    std::vector<std::string> shown;
+    for (const emu::TextRun &run : image.texts()) shown.push_back(run.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Item Name", "Item 0", "Item 1", "Item 2", "Item 3", "Item 4", "Item 5",
+                                               "Item 6", "Item 7", "Item 8", "Item 9"}));
     snapshot(raster, "check_list");
 }
 

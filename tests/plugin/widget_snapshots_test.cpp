@@ -1,0 +1,105 @@
+// The four widgets in the editor's regions on a panel, as a person would see
+// them: started, presented, then pressed and scrolled. Writes
+// widget_regions_panel*.png beside the test run.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "check_list.h"
+#include "panel_surface.h"
+#include "pixel_icons.h"
+#include "region_set.h"
+#include "row_list.h"
+#include "scroll_bar.h"
+#include "widget_test_support.h"
+
+namespace {
+
+struct Names {
+    int count;
+    const char *stem;
+    char text[64];
+};
+
+int nameCount(void *userData) { return static_cast<Names *>(userData)->count; }
+const char *nameText(void *userData, int row) {
+    auto *names = static_cast<Names *>(userData);
+    std::snprintf(names->text, sizeof names->text, "%s %d", names->stem, row + 1);
+    return names->text;
+}
+const char *cellName(void *userData, int row, int) { return nameText(userData, row); }
+int tabHeader(void *, int x, int y, int, int, LWRasterID raster) {
+    rasterText(raster, "Tab List", 4139, x + 4, y + 2);
+    return 0;
+}
+int itemHeader(void *, int x, int y, int, int, int, LWRasterID raster) {
+    drawPixelIcon(raster, x + 1, y + 1, ICON_CHECK, 4139);
+    rasterText(raster, "Item Name", 4139, x + 20, y + 2);
+    return 0;
+}
+void savePanel(const emu::Panel &panel, const std::string &name) {
+    std::string error;
+    EXPECT_TRUE(emu::writePng(panel.framebuffer, "widget_" + name + ".png", error)) << error;
+}
+
+TEST_F(WidgetTest, TheEditorsRegionsOnAPanel) {
+    emu::Panel panel;
+    RegionSet *set = buildRegionSet(editorRegionTable, emu::panelID(&panel), nullptr);
+    Names tabs{5, "Tab", {}}, items{40, "Item", {}};
+    RowList tabList;
+    initRowList(&tabList, 0, displayTextHeight(), 144);
+    tabList.getCount = nameCount;
+    tabList.getText = nameText;
+    tabList.drawHeader = tabHeader;
+    tabList.userData = &tabs;
+    ScrollBar tabScroll{18, 144, 0, 144, 0, 0, 0, 0, 0, &set->regions[REGION_TAB_LIST]};
+    CheckList itemList;
+    const int specs[] = {-100};
+    createCheckList(1, specs, 420, 240, &itemList);
+    itemList.getCount = nameCount;
+    itemList.getCellText = cellName;
+    itemList.drawHeader = itemHeader;
+    itemList.userData = &items;
+    ScrollBar itemScroll{18, 240, 0, 240, 0, 0, 0, 0, 0, &set->regions[REGION_ITEM_LIST]};
+    set->regions[REGION_TAB_LIST].userData = &tabList;
+    set->regions[REGION_TAB_SCROLL].userData = &tabScroll;
+    set->regions[REGION_ITEM_LIST].userData = &itemList;
+    set->regions[REGION_ITEM_SCROLL].userData = &itemScroll;
+    startRegionSet(set);
+    presentRegions(set);
+
+    // Every region landed at its place: list borders at their corners, the
+    // bars' thumbs (full for 5 tabs, 240 / 40 x 12 = 72 for 40 items).
+    EXPECT_EQ(panel.framebuffer.pixel(6, 64), colour(4148));
+    EXPECT_EQ(panel.framebuffer.pixel(125, 207), colour(4148));
+    EXPECT_EQ(panel.framebuffer.pixel(4, 248), colour(4148));
+    EXPECT_EQ(panel.framebuffer.pixel(423, 487), colour(4148));
+    EXPECT_EQ(tabScroll.thumbSize, 144);
+    EXPECT_EQ(itemScroll.thumbSize, 72);
+    EXPECT_EQ(panel.framebuffer.pixel(427 + 8, 248 + 40), colour(4173));
+    EXPECT_EQ(panel.framebuffer.pixel(427 + 8, 248 + 100), colour(4149));
+    savePanel(panel, "regions_panel");
+
+    // A tab selected, items 3 to 6 checked with a Ctrl-press, the item list
+    // paged down once.
+    dispatchMouse(set, MOUSE_HELD, 20, 64 + 18 * 2 + 4);
+    dispatchMouse(set, 0, 20, 64 + 18 * 2 + 4);
+    dispatchMouse(set, MOUSE_HELD, 100, 248 + 18 * 3 + 4);
+    dispatchMouse(set, 0, 100, 248 + 18 * 3 + 4);
+    set->live.ctrl = 1;
+    dispatchMouse(set, MOUSE_HELD, 100, 248 + 18 * 6 + 4);
+    dispatchMouse(set, 0, 100, 248 + 18 * 6 + 4);
+    set->live.ctrl = 0;
+    dispatchMouse(set, MOUSE_HELD, 435, 248 + 200);
+    dispatchMouse(set, 0, 435, 248 + 200);
+    EXPECT_EQ(tabList.selection, 1);
+    EXPECT_EQ(itemList.selection, 5);
+    EXPECT_EQ(itemScroll.thumbPos, 72);
+    EXPECT_EQ(itemList.top, 12);
+    EXPECT_EQ(panel.framebuffer.pixel(6 + 100, 64 + 18 * 2 + 1), colour(4152)) << "the selected tab's band";
+    savePanel(panel, "regions_panel_used");
+    destroyRegionSet(set);
+}
+
+} // namespace
