@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "binary_blocks.h"
 #include "layout_host.h"
+#include "object_points.h"
 #include "scene_binary_reader.h"
 #include "scene_file_system.h"
 #include "scene_text_reader.h"
@@ -81,7 +83,9 @@ bool loadSceneFile(LayoutHost &host, const std::string &path, std::string &error
         error = path + ": cannot read";
         return false;
     }
-    return loadScene(host, buffer.str(), path, error);
+    if (!loadScene(host, buffer.str(), path, error)) return false;
+    resolveObjectPoints(host.scene, std::filesystem::path(path).parent_path().string(), host.contentDirectory);
+    return true;
 }
 
 bool saveSceneFile(LayoutHost &host, const std::string &path, std::string &error, SceneForm form) {

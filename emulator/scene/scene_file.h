@@ -26,6 +26,8 @@ bool loadScene(LayoutHost &host, std::string_view bytes, const std::string &file
 // master handler block (or before the first item when there is none).
 bool saveScene(LayoutHost &host, std::string &out, std::string &error, SceneForm form = SceneForm::AsLoaded);
 
+// Also counts the points of objects whose files are found beside the scene
+// or under the host's content directory (see resolveObjectPoints).
 bool loadSceneFile(LayoutHost &host, const std::string &path, std::string &error);
 
 // Writes a temporary file beside `path` and renames it over `path` only when

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "binary_blocks.h"
 #include "module_fixture.h"
 #include "scene_file.h"
 #include "scene_file_system.h"
@@ -341,6 +342,42 @@ TEST_F(SceneFiles, SavingIntoAMissingDirectoryOrOverADirectoryFails) {
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_FALSE(emu::saveSceneFile(host, dir.string(), error));
     EXPECT_TRUE(fs::is_directory(dir));
+}
+
+std::string lwoChunk(const std::string &id, const std::string &data) {
+    std::string out = id;
+    emu::appendBigEndian(out, static_cast<uint32_t>(data.size()));
+    out += data;
+    if (data.size() % 2 != 0) out += '\0';
+    return out;
+}
+
+std::string lwoFile(const char *kind, int pointsFirst, int pointsSecond) {
+    std::string body = std::string(kind) + lwoChunk("TAGS", "odd") + lwoChunk("PNTS", std::string(12 * pointsFirst, 'p')) +
+                       lwoChunk("LAYR", "1234") + lwoChunk("PNTS", std::string(12 * pointsSecond, 'q'));
+    std::string out = "FORM";
+    emu::appendBigEndian(out, static_cast<uint32_t>(body.size()));
+    return out + body;
+}
+
+TEST_F(SceneFiles, ObjectPointsComeFromTheirFilesWhenFound) {
+    fs::create_directories(dir / "objects");
+    fs::create_directories(dir / "content" / "shared");
+    writeFile(dir / "objects" / "thing.lwo", lwoFile("LWO2", 3, 2));
+    writeFile(dir / "content" / "shared" / "old.lwo", lwoFile("LWOB", 4, 0));
+    writeFile(dir / "objects" / "broken.lwo", "FORM\0\0\0\4LWO2PNTS\0\0\1\0");
+    writeFile(dir / "scene.lws", "LWSC\n3\n\n"
+                                 "LoadObject C:objects/thing.lwo\n"
+                                 "LoadObjectLayer 1 objects\\thing.lwo\nNumPoints 99\n"
+                                 "LoadObjectLayer 1 shared/old.lwo\n"
+                                 "LoadObjectLayer 1 objects/missing.lwo\nNumPoints 7\n"
+                                 "LoadObjectLayer 1 objects/broken.lwo\n");
+    host.contentDirectory = (dir / "content").string();
+    std::string error;
+    ASSERT_TRUE(emu::loadSceneFile(host, (dir / "scene.lws").string(), error)) << error;
+    std::vector<int> points;
+    for (const emu::Item &item : host.scene.items) points.push_back(item.points);
+    EXPECT_EQ(points, (std::vector<int>{5, 5, 4, 7, -1}));
 }
 
 TEST_F(SceneFiles, AMissingFileIsAnErrorAndChangesNothing) {

@@ -1,0 +1,70 @@
+// Object files are IFF: "FORM", a length, "LWO2" or "LWOB", then chunks of a
+// four-letter ID, a 4-byte big-endian length and the data, padded to even.
+#include "object_points.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "binary_blocks.h"
+
+namespace emu {
+
+int countObjectPoints(std::string_view bytes) {
+    if (bytes.size() < 12 || bytes.substr(0, 4) != "FORM") return -1;
+    std::string_view kind = bytes.substr(8, 4);
+    if (kind != "LWO2" && kind != "LWOB") return -1;
+    uint64_t points = 0;
+    size_t at = 12;
+    while (bytes.size() - at >= 8) {
+        std::string_view id = bytes.substr(at, 4);
+        size_t length = readBigEndian(bytes.data() + at + 4);
+        at += 8;
+        if (length > bytes.size() - at) return -1;
+        if (id == "PNTS") points += length / 12;
+        at += length + (length & 1);
+        if (at > bytes.size()) break;
+    }
+    return points > 0x7fffffff ? -1 : static_cast<int>(points);
+}
+
+namespace {
+
+std::string objectPath(std::string name) {
+    for (char &c : name)
+        if (c == '\\') c = '/';
+    // "C:objects/x.lwo": Layout's content-relative form with a drive letter.
+    if (size_t colon = name.find(':'); colon != std::string::npos && name.find('/') > colon) name.erase(0, colon + 1);
+    return name;
+}
+
+int pointsOfFile(const std::filesystem::path &path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return -1;
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return countObjectPoints(bytes.str());
+}
+
+} // namespace
+
+void resolveObjectPoints(Scene &scene, const std::string &sceneDirectory, const std::string &contentDirectory) {
+    for (Item &item : scene.items) {
+        auto file = scene.objectFiles.find(item.id);
+        if (item.type != ItemType::Object || file == scene.objectFiles.end()) continue;
+        std::filesystem::path relative(objectPath(file->second));
+        std::vector<std::filesystem::path> candidates;
+        if (relative.is_absolute()) candidates.push_back(relative);
+        if (!sceneDirectory.empty()) candidates.push_back(std::filesystem::path(sceneDirectory) / relative);
+        if (!contentDirectory.empty()) candidates.push_back(std::filesystem::path(contentDirectory) / relative);
+        for (const auto &candidate : candidates) {
+            int points = pointsOfFile(candidate);
+            if (points < 0) continue;
+            item.points = points;
+            break;
+        }
+    }
+}
+
+} // namespace emu
