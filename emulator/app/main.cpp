@@ -4,6 +4,8 @@
 #include "convert_command.h"
 #include "export_command.h"
 #include "info_command.h"
+#include "render_command.h"
+#include "run_command.h"
 
 int main(int argc, char **argv) {
     CLI::App app{"Tessarune: a character picker for LightWave Layout, run in the Layout emulator."};
@@ -12,6 +14,8 @@ int main(int argc, char **argv) {
     emu::addInfoCommand(app, exitCode);
     emu::addExportCommand(app, exitCode);
     emu::addConvertCommand(app, exitCode);
+    emu::addRenderCommand(app, exitCode);
+    emu::addRunCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

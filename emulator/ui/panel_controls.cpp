@@ -29,9 +29,8 @@ const struct {
     const char *name;
     ControlKind kind;
 } kKinds[] = {
-    {"EditControl", ControlKind::Edit},     {"ButtonControl", ControlKind::Button},
-    {"NumControl", ControlKind::Number},    {"AreaControl", ControlKind::Area},
-    {"BoolControl", ControlKind::Bool},
+    {"EditControl", ControlKind::Edit}, {"ButtonControl", ControlKind::Button}, {"NumControl", ControlKind::Number},
+    {"AreaControl", ControlKind::Area}, {"BoolControl", ControlKind::Bool},
 };
 
 int fieldHeight() { return displayMetrics().textHeight + 2 * kFieldInset; }
@@ -48,9 +47,7 @@ void layout(Control &control) {
         control.hotW = kNumberWidth;
         control.hotH = field;
         break;
-    case ControlKind::Bool:
-        control.hotW = control.hotH = kCheckBoxSize;
-        break;
+    case ControlKind::Bool: control.hotW = control.hotH = kCheckBoxSize; break;
     case ControlKind::Area:
     case ControlKind::Button:
         control.hotW = std::max(0, desc.width);
@@ -138,7 +135,9 @@ Control *newControl(Panel *panel, ControlKind kind, const LWPanControlDesc &desc
     return control;
 }
 
-Control *controlFromHandle(LWControl *handle) { return handle != nullptr ? static_cast<Control *>(handle->priv) : nullptr; }
+Control *controlFromHandle(LWControl *handle) {
+    return handle != nullptr ? static_cast<Control *>(handle->priv) : nullptr;
+}
 
 void getControlSetting(Control &control, int tag, LWValue &value) {
     if (tag == CTL_VALUE && control.kind == ControlKind::Edit) {
@@ -163,7 +162,8 @@ void getControlSetting(Control &control, int tag, LWValue &value) {
     case CTL_W: value.intv.value = control.width(); break;
     case CTL_H: value.intv.value = control.height; break;
     case CTL_VALUE:
-        value.intv.value = control.kind == ControlKind::Number || control.kind == ControlKind::Bool ? control.number : 0;
+        value.intv.value =
+            control.kind == ControlKind::Number || control.kind == ControlKind::Bool ? control.number : 0;
         break;
     case CTL_HOTX: value.intv.value = control.hotX(); break;
     case CTL_HOTY: value.intv.value = control.hotY(); break;

@@ -264,8 +264,8 @@ void destroyAllPanels() {
 
 void drawPanel(Panel &panel, int mode) {
     Raster &framebuffer = panel.framebuffer;
-    if (mode == DR_REFRESH || mode == DR_ERASE) framebuffer.fillBox(0, 0, framebuffer.width(), framebuffer.height(),
-                                                                    panelBackground());
+    if (mode == DR_REFRESH || mode == DR_ERASE)
+        framebuffer.fillBox(0, 0, framebuffer.width(), framebuffer.height(), panelBackground());
     if (mode != DR_ERASE)
         for (const std::unique_ptr<Control> &control : panel.state.controls)
             drawControl(framebuffer, *control, mode == DR_GHOST);

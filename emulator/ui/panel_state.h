@@ -12,14 +12,14 @@
 namespace emu {
 
 struct PanelCallbacks {
-    LWPanDrawFunc *draw = nullptr;           // PAN_USERDRAW
-    LWPanHookFunc *activate = nullptr;       // PAN_USERACTIVATE
-    LWPanHookFunc *open = nullptr;           // PAN_USEROPEN
-    LWPanHookFunc *close = nullptr;          // PAN_USERCLOSE
-    LWPanKeyFunc *keyDown = nullptr;         // PAN_USERKEYS
-    LWPanKeyFunc *keyUp = nullptr;           // PAN_USERKEYUPS
-    LWPanMouseFunc *mouseButton = nullptr;   // PAN_MOUSEBUTTON
-    LWPanMouseFunc *mouseMove = nullptr;     // PAN_MOUSEMOVE
+    LWPanDrawFunc *draw = nullptr;         // PAN_USERDRAW
+    LWPanHookFunc *activate = nullptr;     // PAN_USERACTIVATE
+    LWPanHookFunc *open = nullptr;         // PAN_USEROPEN
+    LWPanHookFunc *close = nullptr;        // PAN_USERCLOSE
+    LWPanKeyFunc *keyDown = nullptr;       // PAN_USERKEYS
+    LWPanKeyFunc *keyUp = nullptr;         // PAN_USERKEYUPS
+    LWPanMouseFunc *mouseButton = nullptr; // PAN_MOUSEBUTTON
+    LWPanMouseFunc *mouseMove = nullptr;   // PAN_MOUSEMOVE
 };
 
 struct PanelState {

@@ -19,9 +19,7 @@ namespace {
 // What the client saw, in order.
 std::vector<std::string> seen;
 
-void onDraw(LWPanelID, void *data, int mode) {
-    seen.push_back("draw " + std::to_string(mode) + (data ? " data" : ""));
-}
+void onDraw(LWPanelID, void *data, int mode) { seen.push_back("draw " + std::to_string(mode) + (data ? " data" : "")); }
 void onOpen(LWPanelID, void *) { seen.push_back("open"); }
 void onClose(LWPanelID, void *) { seen.push_back("close"); }
 void onActivate(LWPanelID, void *) { seen.push_back("activate"); }

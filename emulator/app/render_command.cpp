@@ -1,0 +1,82 @@
+#include "render_command.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "panel_services.h"
+#include "panel_surface.h"
+#include "png_writer.h"
+#include "scene_file.h"
+#include "session_player.h"
+#include "session_setup.h"
+
+namespace emu {
+
+namespace {
+
+constexpr char kServerName[] = "Tessarune";
+
+struct RenderOptions {
+    std::string scene;
+    std::string out;
+    std::string script;
+};
+
+bool render(const RenderOptions &options, std::string &error) {
+    Script script;
+    if (!options.script.empty() && !readScriptFile(options.script, script, error)) return false;
+    std::error_code ignored;
+    LayoutHost host;
+    if (!startSession(host, std::filesystem::absolute(options.scene, ignored).parent_path().string(), error))
+        return false;
+    bool done = loadSceneFile(host, options.scene, error);
+    MasterInstance *master = nullptr;
+    for (const std::unique_ptr<MasterInstance> &instance : host.instances)
+        if (master == nullptr && instance->server == kServerName) master = instance.get();
+    if (done && master == nullptr) {
+        error = options.scene + ": the scene holds no Tessarune picker";
+        done = false;
+    }
+    if (done) host.openOptions(master);
+    if (done && !options.script.empty()) {
+        std::string folder = std::filesystem::absolute(options.script, ignored).parent_path().string();
+        SessionPlayer player(host, PlayOptions{.inputDir = folder, .outputDir = ".", .verbose = false});
+        done = player.play(script, error);
+        for (const std::string &line : player.report()) std::printf("%s\n", line.c_str());
+    }
+    if (done) {
+        Panel *panel = SessionPlayer::shownPanel();
+        if (panel == nullptr && !createdPanels().empty()) panel = createdPanels().back();
+        if (panel == nullptr) {
+            error = "the editor panel did not open";
+            done = false;
+        } else {
+            done = writePng(panel->framebuffer, options.out, error);
+        }
+    }
+    endSession(host);
+    if (done) std::printf("panel written: %s\n", options.out.c_str());
+    return done;
+}
+
+} // namespace
+
+void addRenderCommand(CLI::App &app, int &exitCode) {
+    auto *command = app.add_subcommand(
+        "render", "Open the editor panel on the picker of the scene's first Tessarune instance, play a session "
+                  "script if one is given (see `tessarune run --help`), and write the panel as a PNG image "
+                  "(454 x 540).");
+    static RenderOptions options;
+    command->add_option("SCENE", options.scene, "Layout scene file, either form, holding a Tessarune picker")
+        ->required();
+    command->add_option("OUT", options.out, "PNG file to write")->required();
+    command->add_option("--script", options.script, "session script to play after the panel opened");
+    command->callback([&exitCode] {
+        std::string error;
+        if (render(options, error)) return;
+        std::fprintf(stderr, "tessarune render: %s\n", error.c_str());
+        exitCode = 1;
+    });
+}
+
+} // namespace emu

@@ -1,0 +1,60 @@
+#include "run_command.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "session_player.h"
+#include "session_setup.h"
+
+namespace emu {
+
+namespace {
+
+struct RunOptions {
+    std::string script;
+    std::string out = ".";
+    bool verbose = false;
+};
+
+bool runScript(const RunOptions &options, std::string &error) {
+    Script script;
+    if (!readScriptFile(options.script, script, error)) return false;
+    std::error_code ignored;
+    std::string folder = std::filesystem::absolute(options.script, ignored).parent_path().string();
+    std::filesystem::create_directories(options.out, ignored);
+    LayoutHost host;
+    if (!startSession(host, folder, error)) return false;
+    bool played = false;
+    {
+        SessionPlayer player(host,
+                             PlayOptions{.inputDir = folder, .outputDir = options.out, .verbose = options.verbose});
+        played = player.play(script, error);
+        for (const std::string &line : player.report()) std::printf("%s\n", line.c_str());
+    }
+    endSession(host);
+    if (played) std::printf("%s: %zu steps played\n", options.script.c_str(), script.steps.size());
+    return played;
+}
+
+} // namespace
+
+void addRunCommand(CLI::App &app, int &exitCode) {
+    auto *command = app.add_subcommand(
+        "run", "Play a session script: one user action or check per line (load, save, select, add-master, open, "
+               "press, type, toggle, answer-color, answer-file, mouse, drag, key, export, snapshot, expect ...; see "
+               "the README). The whole script is checked before anything runs. Scenes are read relative to the "
+               "script's folder, files are written relative to --out.\n\nSteps:\n" +
+                   scriptSynopsis());
+    static RunOptions options;
+    command->add_option("SCRIPT", options.script, "session script (.tess)")->required();
+    command->add_option("--out", options.out, "folder for the files the script writes (default: the current one)");
+    command->add_flag("--verbose,-v", options.verbose, "print every step as it is played");
+    command->callback([&exitCode] {
+        std::string error;
+        if (runScript(options, error)) return;
+        std::fprintf(stderr, "tessarune run: %s\n", error.c_str());
+        exitCode = 1;
+    });
+}
+
+} // namespace emu

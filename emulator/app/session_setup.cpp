@@ -1,0 +1,18 @@
+#include "session_setup.h"
+
+#include "module_path.h"
+#include "panel_services.h"
+
+namespace emu {
+
+bool startSession(LayoutHost &host, const std::string &contentDirectory, std::string &error) {
+    host.contentDirectory = contentDirectory;
+    return host.loadModule(defaultModulePath(), error);
+}
+
+void endSession(LayoutHost &host) {
+    host.destroyAllInstances();
+    destroyAllPanels();
+}
+
+} // namespace emu

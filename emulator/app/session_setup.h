@@ -1,0 +1,18 @@
+// What `render` and `run` share: a Layout session with the module loaded,
+// and the session script a command was given, read and checked in full.
+#pragma once
+
+#include <string>
+
+#include "layout_host.h"
+#include "session_script.h"
+
+namespace emu {
+
+bool startSession(LayoutHost &host, const std::string &contentDirectory, std::string &error);
+
+// Tears the session down as Layout does on quit: instances first (the
+// module destroys its panel with them), then any panel left behind.
+void endSession(LayoutHost &host);
+
+} // namespace emu

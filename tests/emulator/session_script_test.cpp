@@ -1,0 +1,188 @@
+// Session scripts: the reader's checks with their line numbers, and playing
+// against the real module, where a failing `expect` names its line and what
+// the screen showed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "module_fixture.h"
+#include "panel_services.h"
+#include "session_player.h"
+#include "session_script.h"
+
+namespace {
+
+TEST(SessionScriptReader, ReadsEveryStepAndItsArguments) {
+    const char *text = "# a comment line\n"
+                       "load \"scenes/hero one.lws\"   # trailing comment\n"
+                       "\n"
+                       "type Height#2 \"say \\\"hi\\\" \\\\\"\n"
+                       "answer-color 0 128 255\n"
+                       "answer-file cancel\n"
+                       "mouse move -3 600\n"
+                       "key down shift\n"
+                       "save out.lws binary\n"
+                       "expect checked 0 2\n"
+                       "expect items none\n"
+                       "expect current-tab Body unhighlighted\n"
+                       "drag 10 90 10 130 4\n";
+    emu::Script script;
+    std::string error;
+    ASSERT_TRUE(emu::parseScript(text, "s.tess", script, error)) << error;
+    ASSERT_EQ(script.steps.size(), 11u);
+    const emu::ScriptStep &load = script.steps[0];
+    EXPECT_EQ(load.line, 2);
+    EXPECT_EQ(load.words, std::vector<std::string>{"scenes/hero one.lws"});
+    EXPECT_EQ(load.source, "load \"scenes/hero one.lws\"");
+    const emu::ScriptStep &type = script.steps[1];
+    EXPECT_EQ(type.kind, emu::StepKind::Type);
+    EXPECT_EQ(type.control.label, "Height");
+    EXPECT_EQ(type.control.index, 2);
+    EXPECT_EQ(type.words[0], "say \"hi\" \\");
+    EXPECT_EQ(script.steps[2].numbers, (std::vector<int>{0, 128, 255}));
+    EXPECT_TRUE(script.steps[3].cancel);
+    EXPECT_EQ(script.steps[4].kind, emu::StepKind::MouseMove);
+    EXPECT_EQ(script.steps[4].numbers, (std::vector<int>{-3, 600}));
+    EXPECT_EQ(script.steps[5].kind, emu::StepKind::KeyDown);
+    EXPECT_EQ(script.steps[5].numbers, std::vector<int>{4192});
+    EXPECT_EQ(script.steps[6].numbers, std::vector<int>{2});
+    EXPECT_EQ(script.steps[7].expect, emu::ExpectKind::Checked);
+    EXPECT_EQ(script.steps[7].numbers, (std::vector<int>{0, 2}));
+    EXPECT_TRUE(script.steps[8].none);
+    EXPECT_TRUE(script.steps[9].flag);
+    EXPECT_EQ(script.steps[10].numbers, (std::vector<int>{10, 90, 10, 130, 4}));
+}
+
+TEST(SessionScriptReader, BadLinesFailWithTheirLineNumber) {
+    struct Case {
+        const char *line;
+        const char *message;
+    } cases[] = {
+        {"jump 3", "unknown step \"jump\""},
+        {"load", "load SCENE: takes 1 argument, not 0"},
+        {"press", "press LABEL[#N]: takes 1 argument, not 0"},
+        {"answer-color 0 0 256", "a colour component must be 0 to 255, not 256"},
+        {"answer-color red", "takes 3 arguments, not 1"},
+        {"mouse click 1 2", "the mouse action must be down, move or up"},
+        {"mouse down 1", "takes 3 arguments, not 2"},
+        {"mouse down 1 y", "a coordinate must be an integer, not \"y\""},
+        {"key down meta", "the key must be ctrl, alt or shift"},
+        {"save out.lws zip", "the form must be text or binary"},
+        {"open 0", "the instance number must be 1 to 1000, not 0"},
+        {"type \"Tab Name", "a quoted word is not closed"},
+        {"type \"Tab\"Name x", "a quoted word runs into the next one"},
+        {"expect", "expect needs what to check"},
+        {"expect colour Normal 1 2 3", "expect: unknown check \"colour\""},
+        {"expect panel shown", "the panel state must be open, closed or none"},
+        {"expect current-tab Body lit", "must be \"unhighlighted\""},
+        {"expect checked 1 x", "a row must be an integer"},
+        {"toggle Height#0", "the control index must be 1 to 99, not 0"},
+    };
+    for (const Case &c : cases) {
+        std::string text = std::string("add-master\n# fine so far\n") + c.line + "\nopen\n";
+        emu::Script script;
+        std::string error;
+        EXPECT_FALSE(emu::parseScript(text, "bad.tess", script, error)) << c.line;
+        EXPECT_EQ(error.rfind("bad.tess:3: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.line << " gave: " << error;
+        EXPECT_TRUE(script.steps.empty()) << "a bad script keeps no steps";
+    }
+}
+
+struct SessionPlayerTest : ModuleFixture {
+    std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "session_player_test";
+
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        std::filesystem::create_directories(out);
+    }
+    void TearDown() override {
+        host.destroyAllInstances();
+        emu::destroyAllPanels();
+    }
+
+    bool play(const std::string &text, std::string &error) {
+        emu::Script script;
+        if (!emu::parseScript(text, "play.tess", script, error)) return false;
+        emu::SessionPlayer player(host, emu::PlayOptions{.inputDir = TESSARUNE_SOURCE_DIR "/examples",
+                                                         .outputDir = out.string(),
+                                                         .verbose = false});
+        return player.play(script, error);
+    }
+};
+
+TEST_F(SessionPlayerTest, FailingChecksNameTheLineAndWhatDiffered) {
+    struct Case {
+        const char *step;
+        const char *message;
+    } cases[] = {
+        {"expect value Width 123", "play.tess:3: expect value Width 123: \"Width\" shows \"400\", expected \"123\""},
+        {"expect value Height 400", "2 controls are labelled \"Height\": name one as \"Height#1\" to \"Height#2\""},
+        {"expect value Height#3 1", "only 2 controls are labelled \"Height\""},
+        {"expect value Colour 1", "the panel has no control labelled \"Colour\""},
+        {"expect color \"Select Color\" 0 0 0", "\"Select Color\" shows 0 255 0, expected 0 0 0"},
+        {"expect selection Hips", "the scene selection is nothing, expected \"Hips\""},
+        {"expect instances 2", "the scene holds 1 instances, expected 2"},
+        {"expect panel closed", "the panel is open, expected closed"},
+        {"expect file nothing.xml", "nothing.xml was not written"},
+        {"expect current-tab Hands", "\"Tab Name\" shows \"Body\", expected \"Hands\""},
+        {"press Width", "\"Width\" is a NumControl, not a button or area"},
+        {"type Width wide", "\"Width\" is a number field; \"wide\" is not an integer"},
+        {"select Nobody", "the scene has no item named \"Nobody\""},
+        {"open 2", "the scene holds 1 instances"},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        EXPECT_FALSE(play(std::string("load hero.lws\nopen\n") + c.step + "\n", error)) << c.step;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.step << " gave: " << error;
+        EXPECT_EQ(error.rfind("play.tess:3: ", 0), 0u) << error;
+        host.destroyAllInstances();
+    }
+}
+
+TEST_F(SessionPlayerTest, StepsActOnTheModuleAndChecksPass) {
+    std::string error;
+    EXPECT_TRUE(play("load hero.lws\n"
+                     "open\n"
+                     "expect panel open\n"
+                     "type Width 50\n"
+                     "expect value Width 100\n"
+                     "answer-color cancel\n"
+                     "press \"Normal Color\"\n"
+                     "expect color \"Normal Color\" 255 255 255\n"
+                     "answer-color 12 34 56\n"
+                     "press \"Normal Color\"\n"
+                     "expect color \"Normal Color\" 12 34 56\n"
+                     "export picker\n"
+                     "expect file picker.xml\n"
+                     "save edited.lws\n"
+                     "load edited.lws\n"
+                     "expect panel none\n"
+                     "open\n"
+                     "expect value Width 100\n"
+                     "close\n"
+                     "expect panel closed\n",
+                     error))
+        << error;
+}
+
+TEST(SessionScriptCommand, ABadLineStopsTheScriptBeforeAnythingRuns) {
+    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "session_script_command";
+    std::filesystem::create_directories(folder);
+    std::filesystem::remove(folder / "early.lws");
+    std::filesystem::path script = folder / "bad.tess";
+    std::ofstream(script) << "add-master\nsave early.lws\nexpect tabs\n";
+    std::string command = std::string(TESSARUNE_CLI_PATH) + " run " + script.string() + " --out " + folder.string() +
+                          " 2>" + (folder / "stderr.txt").string();
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "early.lws"));
+    std::ifstream err(folder / "stderr.txt");
+    std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("bad.tess:3: expect tabs NAME...: takes at least 1 argument"), std::string::npos) << message;
+}
+
+} // namespace
