@@ -107,6 +107,19 @@ void BM_RedrawScrollBar(benchmark::State &state) {
 }
 BENCHMARK(BM_RedrawScrollBar)->Arg(100)->Arg(10000);
 
+// A drawing that finds the row count changed and rebuilds the check states.
+void BM_ItemRebuild(benchmark::State &state) {
+    Editor editor(static_cast<int>(state.range(0)));
+    editor.scrollToMiddle();
+    Region &region = editor.set->regions[REGION_ITEM_LIST];
+    int rows = editor.source.rows;
+    for (auto _ : state) {
+        editor.source.rows = editor.source.rows == rows ? rows - 1 : rows;
+        region.drawHandler(nullptr, editor.set->rasters[REGION_ITEM_LIST], region.userData, 2, 4, 248, 420, 240);
+    }
+}
+BENCHMARK(BM_ItemRebuild)->Arg(100)->Arg(10000);
+
 // A press and release on a shown row of the item list: check states set,
 // list redrawn and copied to the panel, RM_END_DRAG to every region.
 void itemPress(benchmark::State &state, ModifierKeys keys) {

@@ -3,7 +3,7 @@
 // follows the slot links once; none walks from `head` per position.
 #include "check_list.h"
 
-#include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "raster_calls.h"
@@ -38,25 +38,16 @@ int lowestChecked(SlotList *checks) {
     return -1;
 }
 
-// `count` unchecked entries, built in one pass: appending them one by one
-// would walk the list and scan the slot array for every entry. The array
-// grows in steps of `growth` as appending would grow it (the slot array is
-// the SlotList's calloc'd block).
-void rebuildChecks(SlotList *checks, int count) {
+// `count` entries, only `checkedRow` checked (none when it is outside the
+// rows), appended in one pass: appending them one by one would walk the list
+// and scan the slot array for every entry.
+void rebuildChecks(SlotList *checks, int count, int checkedRow) {
     clear(checks);
     if (count <= 0) return;
-    if (count > checks->capacity) {
-        int32_t step = checks->growth > 0 ? checks->growth : 1;
-        int32_t capacity = checks->capacity + (count - checks->capacity + step - 1) / step * step;
-        auto *slots = static_cast<Slot *>(std::calloc(static_cast<size_t>(capacity), sizeof(Slot)));
-        if (slots == nullptr) return;
-        std::free(checks->slots);
-        checks->slots = slots;
-        checks->capacity = capacity;
-    }
-    for (int32_t i = 0; i < count; ++i) checks->slots[i] = Slot{1, 0, i - 1, i + 1 < count ? i + 1 : -1};
-    checks->head = 0;
-    checks->count = count;
+    std::unique_ptr<uintptr_t[]> states(new (std::nothrow) uintptr_t[static_cast<size_t>(count)]());
+    if (states == nullptr) return;
+    if (checkedRow >= 0 && checkedRow < count) states[checkedRow] = kChecked;
+    appendAll(checks, states.get(), count);
 }
 
 void setChecksForPress(CheckList *list, int row, const PressState *press) {
@@ -188,10 +179,8 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
     }
     if (list->getCount != nullptr) {
         list->count = list->getCount(list->userData);
-        if (list->checks != nullptr && list->count != list->checks->count) {
-            rebuildChecks(list->checks, list->count);
-            if (list->selection != -1) setPayloadAt(list->checks, list->selection, kChecked);
-        }
+        if (list->checks != nullptr && list->count != list->checks->count)
+            rebuildChecks(list->checks, list->count, list->selection);
     }
     int n = list->count < list->visibleRows ? list->count : list->visibleRows;
     // A negative first row (RM_SET_TOP stores any value) would draw rows

@@ -245,7 +245,7 @@ TEST_F(CheckListTest, CheckStatesAreRebuiltAtTheFirstDrawingAfterTheRowCountChan
     struct Case {
         int count, selection;
         std::set<int> checked;
-    } cases[] = {{3, -1, {}}, {1000, 999, {999}}, {20, 25, {}}, {0, 2, {}}, {10, 0, {0}}};
+    } cases[] = {{3, -1, {}}, {1000, 999, {999}}, {20, 25, {}}, {0, 2, {}}, {10, 0, {0}}, {8, -3, {}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
         items.count = c.count;
@@ -259,8 +259,8 @@ TEST_F(CheckListTest, CheckStatesAreRebuiltAtTheFirstDrawingAfterTheRowCountChan
     }
     EXPECT_EQ(list.checks->capacity, 1000);
     // Appending after a rebuild still works as on any SlotList.
-    EXPECT_EQ(append(list.checks, 1), 10);
-    EXPECT_EQ(payloadAt(list.checks, 10), 1u);
+    EXPECT_EQ(append(list.checks, 1), 8);
+    EXPECT_EQ(payloadAt(list.checks, 8), 1u);
 }
 
 TEST_F(CheckListTest, DrawingAfterDeletingRowsKeepsTheLastPageFull) {
