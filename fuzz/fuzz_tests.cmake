@@ -1,11 +1,18 @@
 # Included by the main build: when clang is at hand, one test builds the fuzz
 # targets in their own clang build directory and one per scene form runs its
 # target for TESSARUNE_FUZZ_SECONDS over the seed corpus. Without clang no
-# test is added.
+# test is added, nor without clang's libFuzzer runtime.
 find_program(TESSARUNE_CLANGXX NAMES clang++ clang++-14)
 set(TESSARUNE_FUZZ_SECONDS 60 CACHE STRING "Seconds each scene fuzz target runs in the test suite")
 if(NOT TESSARUNE_CLANGXX)
   message(STATUS "clang++ not found: no fuzz tests")
+  return()
+endif()
+execute_process(COMMAND ${TESSARUNE_CLANGXX} -print-resource-dir OUTPUT_VARIABLE CLANG_RESOURCES
+                OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+file(GLOB LIBFUZZER "${CLANG_RESOURCES}/lib/*/libclang_rt.fuzzer*.a" "${CLANG_RESOURCES}/lib/*/*/libclang_rt.fuzzer*.a")
+if(NOT LIBFUZZER)
+  message(STATUS "clang++ has no libFuzzer runtime (libclang-rt-dev): no fuzz tests")
   return()
 endif()
 

@@ -47,7 +47,8 @@ inline emu::TextBlocks parseText(std::string_view text) {
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
-        if (!parser.addLine(text.substr(start, end - start), ++number, reason)) broken("saved text does not read", reason);
+        if (!parser.addLine(text.substr(start, end - start), ++number, reason))
+            broken("saved text does not read", reason);
         start = end + 1;
     }
     if (parser.depth() != 0) broken("saved text leaves a block open", std::string(text));

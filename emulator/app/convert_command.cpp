@@ -38,8 +38,8 @@ void addConvertCommand(CLI::App &app, int &exitCode) {
             exitCode = 1;
             return;
         }
-        SceneForm form = options.binary ? SceneForm::Binary
-                         : options.text ? SceneForm::Text
+        SceneForm form = options.binary                              ? SceneForm::Binary
+                         : options.text                              ? SceneForm::Text
                          : host.scene.file.form == SceneForm::Binary ? SceneForm::Text
                                                                      : SceneForm::Binary;
         if (!saveSceneFile(host, options.out, error, form)) {

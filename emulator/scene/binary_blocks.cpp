@@ -217,6 +217,8 @@ void BinaryBlockWriter::writeU4(void *self, const uint32_t *values, int count) {
     for (int i = 0; values != nullptr && writer.topIsLeaf() && i < count; ++i) appendBigEndian(writer.out_, values[i]);
 }
 
-int BinaryBlockWriter::depth(void *self) { return static_cast<int>(static_cast<BinaryBlockWriter *>(self)->open_.size()); }
+int BinaryBlockWriter::depth(void *self) {
+    return static_cast<int>(static_cast<BinaryBlockWriter *>(self)->open_.size());
+}
 
 } // namespace emu

@@ -52,15 +52,15 @@ struct Item {
     bool placed = false; // has a Schematic position of its own
     double schemaX = 0;
     double schemaY = 0;
-    int points = -1;     // -1: not known; counts as having points
-    uint32_t flags = 0;  // LWITEMF_... bits
+    int points = -1;    // -1: not known; counts as having points
+    uint32_t flags = 0; // LWITEMF_... bits
 };
 
 class Scene {
   public:
-    std::vector<Item> items;          // in order of declaration
-    std::vector<uint32_t> selection;  // in order of selection
-    SceneFileLayout file;             // empty for a scene that was never loaded
+    std::vector<Item> items;                     // in order of declaration
+    std::vector<uint32_t> selection;             // in order of selection
+    SceneFileLayout file;                        // empty for a scene that was never loaded
     std::map<uint32_t, std::string> objectFiles; // object ID: its file as the scene names it
 
     Item *find(uint32_t id);

@@ -63,8 +63,8 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
                         return false;
                     }
                     firstLineEnd = line.full.size();
-                    layout.eol = line.full.size() > line.text.size() ? std::string(line.full.substr(line.text.size()))
-                                                                    : "\n";
+                    layout.eol =
+                        line.full.size() > line.text.size() ? std::string(line.full.substr(line.text.size())) : "\n";
                     return true;
                 }
                 if (scanner.atTopLevel() && isTessaruneHeader(line.text)) {
@@ -95,7 +95,8 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
             }
             std::string_view header = frame[0].substr(0, frame[0].find_first_of("\r\n"));
             if (!isTessaruneHeader(header)) return fail(content + 4, "PLUG chunk without a Tessarune Plugin line");
-            if (firstWord(frame[1].substr(0, frame[1].find_first_of("\r\n"))) != "EndPlugin") return fail(content, "PLUG chunk without its EndPlugin line");
+            if (firstWord(frame[1].substr(0, frame[1].find_first_of("\r\n"))) != "EndPlugin")
+                return fail(content, "PLUG chunk without its EndPlugin line");
             std::string_view tree = data.substr(inside);
             size_t offset = 0;
             if (!checkBinaryBlocks(tree, offset, reason)) return fail(content + inside + offset, reason);
@@ -103,15 +104,16 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
             SceneSegment block{std::string(frame[0]), nullptr, std::string(frame[1]), {}};
             block.eol = frame[0].size() > header.size() ? std::string(frame[0].substr(header.size())) : layout.eol;
             layout.segments.push_back(std::move(block));
-            result.bodies.push_back({layout.segments.size() - 1, fileName + ": byte " + std::to_string(content - 8),
-                                     {}, tree});
+            result.bodies.push_back(
+                {layout.segments.size() - 1, fileName + ": byte " + std::to_string(content - 8), {}, tree});
             scanner.countMasterHandler();
             insertion.masterEnded(layout, layout.segments.size(), 0);
         }
     }
     if (firstLineEnd == std::string_view::npos) return fail(bytes.size(), "no scene lines (no LWSC line)");
     int failedLine = 0;
-    if (!scanner.finish(reason, failedLine)) return fail(bytes.size(), reason + " (scene line " + std::to_string(failedLine) + ")");
+    if (!scanner.finish(reason, failedLine))
+        return fail(bytes.size(), reason + " (scene line " + std::to_string(failedLine) + ")");
     ensurePlain();
     insertion.end(layout);
     layout.masterHandlers = scanner.masterHandlers();

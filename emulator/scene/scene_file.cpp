@@ -3,7 +3,6 @@
 // instances for it are created, before anything of the session changes.
 #include "scene_file.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -60,7 +59,8 @@ bool loadScene(LayoutHost &host, std::string_view bytes, const std::string &file
         if (std::find(created.begin(), created.end(), owned.get()) == created.end()) previous.push_back(owned.get());
     for (MasterInstance *old : previous) host.destroyInstance(old);
 
-    for (size_t i = 0; i < created.size(); ++i) contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
+    for (size_t i = 0; i < created.size(); ++i)
+        contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
     host.scene = std::move(contents.scene);
     for (size_t i = 0; i < created.size(); ++i) loadBody(*created[i], contents.bodies[i], host);
     return true;

@@ -32,7 +32,6 @@ bool loadSceneFile(LayoutHost &host, const std::string &path, std::string &error
 
 // Writes a temporary file beside `path` and renames it over `path` only when
 // everything was written and flushed; on failure the old file is untouched.
-bool saveSceneFile(LayoutHost &host, const std::string &path, std::string &error,
-                   SceneForm form = SceneForm::AsLoaded);
+bool saveSceneFile(LayoutHost &host, const std::string &path, std::string &error, SceneForm form = SceneForm::AsLoaded);
 
 } // namespace emu

@@ -12,10 +12,10 @@
 namespace emu {
 
 struct FileSystemCalls {
-    int (*makeTemporary)(char *pathTemplate);                  // mkstemp
+    int (*makeTemporary)(char *pathTemplate);                // mkstemp
     ssize_t (*write)(int fd, const void *data, size_t size); // write
-    int (*sync)(int fd);                                       // fsync
-    int (*rename)(const char *from, const char *to);           // rename
+    int (*sync)(int fd);                                     // fsync
+    int (*rename)(const char *from, const char *to);         // rename
 };
 
 // The calls in use; tests may change them and restore `systemFileCalls()`.

@@ -52,8 +52,8 @@ bool readTextScene(std::string_view bytes, const std::string &fileName, SceneFil
             }
             block.closing = std::string(line.full);
             layout.segments.push_back(std::move(block));
-            result.bodies.push_back({layout.segments.size() - 1, fileName + ":" + std::to_string(blockLine),
-                                     body->take(), {}});
+            result.bodies.push_back(
+                {layout.segments.size() - 1, fileName + ":" + std::to_string(blockLine), body->take(), {}});
             body.reset();
             plainStart = line.offset + line.full.size();
             insertion.masterEnded(layout, layout.segments.size(), 0);
@@ -62,8 +62,8 @@ bool readTextScene(std::string_view bytes, const std::string &fileName, SceneFil
         if (scanner.atTopLevel() && isTessaruneHeader(line.text)) {
             flushPlain(line.offset);
             block = SceneSegment{std::string(line.full), nullptr, {}, {}};
-            block.eol = line.full.size() > line.text.size() ? std::string(line.full.substr(line.text.size()))
-                                                            : layout.eol;
+            block.eol =
+                line.full.size() > line.text.size() ? std::string(line.full.substr(line.text.size())) : layout.eol;
             blockLine = line.number;
             scanner.countMasterHandler();
             size_t bodyEnd = bytes.find("EndPlugin", line.offset);

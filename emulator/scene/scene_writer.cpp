@@ -74,7 +74,8 @@ void dropDeadBlocks(LayoutHost &host, SceneFileLayout &layout) {
             layout.insertSegment -= 2;
         }
         segments[i - 1].text += segments[i + 1].text;
-        segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i), segments.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i),
+                       segments.begin() + static_cast<std::ptrdiff_t>(i + 2));
     }
 }
 
@@ -95,9 +96,9 @@ void addNewBlocks(LayoutHost &host, SceneFileLayout &layout) {
     for (size_t i = 0; i < fresh.size(); ++i) {
         if (i > 0) inserted.push_back({});
         layout.masterHandlers += 1;
-        inserted.push_back({"Plugin MasterHandler " + std::to_string(layout.masterHandlers) + " " + fresh[i]->server +
-                                layout.eol,
-                            fresh[i], "EndPlugin" + layout.eol, layout.eol});
+        inserted.push_back(
+            {"Plugin MasterHandler " + std::to_string(layout.masterHandlers) + " " + fresh[i]->server + layout.eol,
+             fresh[i], "EndPlugin" + layout.eol, layout.eol});
     }
     inserted.push_back({after, nullptr, {}, {}});
     auto at = layout.segments.begin() + static_cast<std::ptrdiff_t>(layout.insertSegment);

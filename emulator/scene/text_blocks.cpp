@@ -13,7 +13,10 @@ bool isSpace(char c) { return c == ' ' || c == '\t'; }
 bool endsWord(char c) { return isSpace(c) || c == '{' || c == '}' || c == '"'; }
 
 int hexDigit(char c) {
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
 }
 
 // A decimal integer from -2^31 to 2^32 - 1, kept as its 32 bits so that

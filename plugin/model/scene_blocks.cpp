@@ -32,7 +32,20 @@ constexpr int kNode = 0;
 
 // Positions in the lists above, for writing.
 enum { CharacterName, CharacterTab };
-enum { TabName, TabWidth, TabHeight, TabTop, TabLeft, TabNormal, TabSelect, TabButtonW, TabButtonH, TabText, TabFit, TabItems };
+enum {
+    TabName,
+    TabWidth,
+    TabHeight,
+    TabTop,
+    TabLeft,
+    TabNormal,
+    TabSelect,
+    TabButtonW,
+    TabButtonH,
+    TabText,
+    TabFit,
+    TabItems
+};
 
 void writeIntBlock(const LWSaveState *state, const LWBlockIdent &ident, const int32_t *values, int count) {
     state->beginBlk(state->writeData, &ident, kLeaf);
@@ -101,8 +114,8 @@ const LWBlockIdent kCharacterBlocks[] = {
 };
 
 const LWBlockIdent kTabBlocks[] = {
-    {kTNAM, "name"}, {kTBSW, "w"},    {kTBSH, "h"},    {kTTOP, "top"},     {kTLFT, "left"},
-    {kTNCL, "ncol"}, {kTSCL, "scol"}, {kTBTW, "butw"}, {kTBTH, "buth"},    {kTBNM, "butname"},
+    {kTNAM, "name"},   {kTBSW, "w"},      {kTBSH, "h"},    {kTTOP, "top"},  {kTLFT, "left"},
+    {kTNCL, "ncol"},   {kTSCL, "scol"},   {kTBTW, "butw"}, {kTBTH, "buth"}, {kTBNM, "butname"},
     {kTBFT, "butfit"}, {kBBLK, "itemid"}, {0, nullptr},
 };
 

@@ -68,7 +68,8 @@ struct Stored {
             while (start < data.size()) {
                 size_t end = data.find('\n', start);
                 EXPECT_TRUE(parser.addLine(std::string_view(data).substr(start, end - start), ++number, reason))
-                    << reason << "\n" << data;
+                    << reason << "\n"
+                    << data;
                 start = end + 1;
             }
             text = parser.take();

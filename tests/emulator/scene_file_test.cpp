@@ -128,8 +128,12 @@ TEST_F(SceneFiles, RealLayoutScenesComeBackIdentical) {
         size_t items;
     };
     const Expected scenes[] = {
-        {"aircon.lws", 6},         {"assimp-move_x.lws", 3}, {"assimp-move_x_oldformat_6.lws", 3},
-        {"assimp-quickdraw.lws", 22}, {"mr_lector_2.lws", 9}, {"smila_rig.lws", 204},
+        {"aircon.lws", 6},
+        {"assimp-move_x.lws", 3},
+        {"assimp-move_x_oldformat_6.lws", 3},
+        {"assimp-quickdraw.lws", 22},
+        {"mr_lector_2.lws", 9},
+        {"smila_rig.lws", 204},
         {"weighttest_rig.lws", 5},
     };
     for (const Expected &scene : scenes) {
@@ -302,8 +306,8 @@ TEST_F(SceneFiles, ADirectoryThatCannotBeWrittenKeepsTheOldFile) {
     load(kSmallPicker);
     fs::path target = dir / "scene.lws";
     writeFile(target, "previous contents");
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
     std::string error;
     if (::geteuid() != 0) {
         EXPECT_FALSE(emu::saveSceneFile(host, target.string(), error));
@@ -314,8 +318,8 @@ TEST_F(SceneFiles, ADirectoryThatCannotBeWrittenKeepsTheOldFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(channel[0]);
-            bool saved = ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
-                         emu::saveSceneFile(host, target.string(), error);
+            bool saved =
+                ::setgid(65534) != 0 || ::setuid(65534) != 0 || emu::saveSceneFile(host, target.string(), error);
             if (saved) error = "saved";
             ssize_t ignored = ::write(channel[1], error.data(), error.size());
             (void)ignored;
@@ -353,8 +357,9 @@ std::string lwoChunk(const std::string &id, const std::string &data) {
 }
 
 std::string lwoFile(const char *kind, int pointsFirst, int pointsSecond) {
-    std::string body = std::string(kind) + lwoChunk("TAGS", "odd") + lwoChunk("PNTS", std::string(12 * pointsFirst, 'p')) +
-                       lwoChunk("LAYR", "1234") + lwoChunk("PNTS", std::string(12 * pointsSecond, 'q'));
+    std::string body = std::string(kind) + lwoChunk("TAGS", "odd") +
+                       lwoChunk("PNTS", std::string(12 * pointsFirst, 'p')) + lwoChunk("LAYR", "1234") +
+                       lwoChunk("PNTS", std::string(12 * pointsSecond, 'q'));
     std::string out = "FORM";
     emu::appendBigEndian(out, static_cast<uint32_t>(body.size()));
     return out + body;

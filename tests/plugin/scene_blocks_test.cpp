@@ -237,7 +237,7 @@ TEST(SceneBlocks, WritesBlocksInTableOrderWithLeavesOnOneLine) {
 struct ToleranceCase {
     const char *what;
     const char *text;
-    const char *name;           // the Character's name afterwards
+    const char *name;              // the Character's name afterwards
     std::vector<std::string> tabs; // tab names afterwards
 };
 
@@ -246,10 +246,13 @@ TEST(SceneBlocks, LoadingToleratesMissingRepeatedReorderedAndUnknownBlocks) {
         {"no blocks at all", "", "Kept", {}},
         {"a tab without sub-blocks", "{ tab\n}\n", "Kept", {"New_Tab"}},
         {"a later name overwrites", "{ name \"One\" }\n{ name \"Two\" }\n", "Two", {}},
-        {"every tab block adds a Tab", "{ tab { name \"A\" } }\n{ tab { name \"B\" } { name \"C\" } }\n", "Kept",
+        {"every tab block adds a Tab",
+         "{ tab { name \"A\" } }\n{ tab { name \"B\" } { name \"C\" } }\n",
+         "Kept",
          {"A", "C"}},
         {"unknown blocks are skipped with their sub-blocks",
-         "{ other { name \"X\" } { tab { name \"Y\" } } }\n{ tab { zz 1 { name \"no\" } } { name \"T\" } }\n", "Kept",
+         "{ other { name \"X\" } { tab { name \"Y\" } } }\n{ tab { zz 1 { name \"no\" } } { name \"T\" } }\n",
+         "Kept",
          {"T"}},
         {"values outside blocks are skipped", "7 \"x\"\n{ name 5 \"N\" }\n", "Kept", {}},
     };
