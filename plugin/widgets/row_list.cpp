@@ -83,7 +83,7 @@ void initRowList(RowList *list, int iconColumns, int textHeight, int regionHeigh
     list->iconColumns = iconColumns;
     list->textHeight = textHeight;
     list->rowHeight = textHeight + kRowPadding;
-    list->visibleRows = regionHeight / list->rowHeight - 1;
+    list->visibleRows = list->rowHeight > 0 ? regionHeight / list->rowHeight - 1 : 0;
     list->selection = -1;
     list->dragRow = -1;
 }
