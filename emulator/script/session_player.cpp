@@ -353,6 +353,13 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
         reason = "the panel is " + state + ", expected " + step.words[0];
         return false;
     }
+    case ExpectKind::PanelPlace: {
+        if (!panelNeeded(panel, reason)) return false;
+        if (panel->state.x == step.numbers[0] && panel->state.y == step.numbers[1]) return true;
+        reason = "the panel stands at " + std::to_string(panel->state.x) + " " + std::to_string(panel->state.y) +
+                 ", expected " + std::to_string(step.numbers[0]) + " " + std::to_string(step.numbers[1]);
+        return false;
+    }
     case ExpectKind::Instances: {
         size_t expected = static_cast<size_t>(step.numbers[0]);
         if (host_.instances.size() == expected) return true;

@@ -315,6 +315,10 @@ const ExpectSpec kExpects[] = {
          step.words = args;
          return true;
      }},
+    {"panel-place", ExpectKind::PanelPlace, "expect panel-place X Y",
+     [](ScriptStep &step, const Words &args, std::string &reason) {
+         return count(args, 2, 2, reason) && numbers(step, args, 0, -100000, 100000, "a coordinate", reason);
+     }},
     {"instances", ExpectKind::Instances, "expect instances N",
      [](ScriptStep &step, const Words &args, std::string &reason) {
          return count(args, 1, 1, reason) && numbers(step, args, 0, 0, 1000, "the number of instances", reason);
@@ -332,7 +336,7 @@ const ExpectSpec kExpects[] = {
 bool parseExpect(ScriptStep &step, const Words &args, std::string &reason) {
     if (args.empty()) {
         reason = "expect needs what to check: value, color, current-tab, tabs, items, checked, selection, panel, "
-                 "instances, file or message";
+                 "panel-place, instances, file or message";
         return false;
     }
     for (const ExpectSpec &spec : kExpects) {

@@ -36,7 +36,20 @@ enum class StepKind {
     Expect,
 };
 
-enum class ExpectKind { Value, Color, CurrentTab, Tabs, Items, Checked, Selection, Panel, Instances, File, Message };
+enum class ExpectKind {
+    Value,
+    Color,
+    CurrentTab,
+    Tabs,
+    Items,
+    Checked,
+    Selection,
+    Panel,
+    PanelPlace,
+    Instances,
+    File,
+    Message
+};
 
 // A control named by its label; `index` 1.. picks one of several controls
 // with the same label ("Delete#2"), 0 means the label must be unique.
