@@ -80,7 +80,8 @@ struct Editor {
 void BM_FillBaseline(benchmark::State &state) {
     LWRasterFuncs &funcs = emu::rasterFuncs();
     LWRasterID raster = funcs.create(420, 240, 0);
-    for (auto _ : state) funcs.drawBox(raster, 4151, 0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        funcs.drawBox(raster, 4151, 0, 0, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     funcs.destroy(raster);
 }
 BENCHMARK(BM_FillBaseline)->Args({420, 240})->Args({120, 144})->Args({18, 240});
@@ -89,21 +90,24 @@ void BM_RedrawItemList(benchmark::State &state) {
     Editor editor(static_cast<int>(state.range(0)));
     editor.scrollToMiddle();
     Region &region = editor.set->regions[REGION_ITEM_LIST];
-    for (auto _ : state) region.drawHandler(nullptr, editor.set->rasters[REGION_ITEM_LIST], region.userData, 2, 4, 248, 420, 240);
+    for (auto _ : state)
+        region.drawHandler(nullptr, editor.set->rasters[REGION_ITEM_LIST], region.userData, 2, 4, 248, 420, 240);
 }
 BENCHMARK(BM_RedrawItemList)->Arg(100)->Arg(10000);
 
 void BM_RedrawTabList(benchmark::State &state) {
     Editor editor(static_cast<int>(state.range(0)));
     Region &region = editor.set->regions[REGION_TAB_LIST];
-    for (auto _ : state) region.drawHandler(nullptr, editor.set->rasters[REGION_TAB_LIST], region.userData, 0, 6, 64, 120, 144);
+    for (auto _ : state)
+        region.drawHandler(nullptr, editor.set->rasters[REGION_TAB_LIST], region.userData, 0, 6, 64, 120, 144);
 }
 BENCHMARK(BM_RedrawTabList)->Arg(100)->Arg(10000);
 
 void BM_RedrawScrollBar(benchmark::State &state) {
     Editor editor(static_cast<int>(state.range(0)));
     Region &region = editor.set->regions[REGION_ITEM_SCROLL];
-    for (auto _ : state) region.drawHandler(nullptr, editor.set->rasters[REGION_ITEM_SCROLL], region.userData, 3, 427, 248, 18, 240);
+    for (auto _ : state)
+        region.drawHandler(nullptr, editor.set->rasters[REGION_ITEM_SCROLL], region.userData, 3, 427, 248, 18, 240);
 }
 BENCHMARK(BM_RedrawScrollBar)->Arg(100)->Arg(10000);
 

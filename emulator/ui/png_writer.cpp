@@ -45,8 +45,8 @@ std::vector<uint8_t> encodePng(const Raster &raster) {
 bool writePng(const Raster &raster, const std::string &path, std::string &error) {
     std::vector<uint8_t> bytes = encodePng(raster);
     if (bytes.empty()) {
-        error = path + ": cannot encode a " + std::to_string(raster.width()) + " x " +
-                std::to_string(raster.height()) + " raster as PNG";
+        error = path + ": cannot encode a " + std::to_string(raster.width()) + " x " + std::to_string(raster.height()) +
+                " raster as PNG";
         return false;
     }
     std::FILE *file = std::fopen(path.c_str(), "wb");

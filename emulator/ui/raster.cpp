@@ -20,8 +20,7 @@ void clipSpan(long start, long length, long limit, long &begin, long &end) {
 }
 
 // Liang-Barsky: shortens the segment a-b to the box; false when it misses it.
-bool clipSegment(double &ax, double &ay, double &bx, double &by, double left, double top, double right,
-                 double bottom) {
+bool clipSegment(double &ax, double &ay, double &bx, double &by, double left, double top, double right, double bottom) {
     const double dx = bx - ax, dy = by - ay;
     double enter = 0, leave = 1;
     auto edge = [&](double p, double q) {
@@ -93,14 +92,14 @@ void Raster::fillBox(int x, int y, int w, int h, Rgb colour) {
     clipSpan(x, w, width_, left, right);
     clipSpan(y, h, height_, top, bottom);
     for (long row = top; row < bottom; ++row)
-        for (long column = left; column < right; ++column) plot(static_cast<int>(column), static_cast<int>(row), colour);
+        for (long column = left; column < right; ++column)
+            plot(static_cast<int>(column), static_cast<int>(row), colour);
     if (left < right && top < bottom) forgetTexts(left, top, right, bottom);
 }
 
 void Raster::forgetTexts(long left, long top, long right, long bottom) {
-    std::erase_if(texts_, [&](const TextRun &run) {
-        return run.x >= left && run.x < right && run.y >= top && run.y < bottom;
-    });
+    std::erase_if(texts_,
+                  [&](const TextRun &run) { return run.x >= left && run.x < right && run.y >= top && run.y < bottom; });
 }
 
 void Raster::line(int x1, int y1, int x2, int y2, Rgb colour) {
@@ -179,8 +178,8 @@ void copyRect(const Raster &source, int srcX, int srcY, Raster &target, int dstX
     target.forgetTexts(dx, dy, dx + width, dy + height);
     for (const TextRun &run : source.texts_)
         if (run.x >= sx && run.x < sx + width && run.y >= sy && run.y < sy + height)
-            target.texts_.push_back({run.text, static_cast<int>(run.x - sx + dx), static_cast<int>(run.y - sy + dy),
-                                     run.colour});
+            target.texts_.push_back(
+                {run.text, static_cast<int>(run.x - sx + dx), static_cast<int>(run.y - sy + dy), run.colour});
 }
 
 } // namespace emu

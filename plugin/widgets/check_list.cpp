@@ -28,7 +28,8 @@ CheckList *listOf(Region *region) { return region != nullptr ? static_cast<Check
 // Each position of the list in order, by its slot.
 template <typename Visit> void forEachSlot(SlotList *checks, Visit visit) {
     int32_t slot = checks->head;
-    for (int32_t j = 0; j < checks->count && slot >= 0; ++j, slot = checks->slots[slot].next) visit(j, checks->slots[slot]);
+    for (int32_t j = 0; j < checks->count && slot >= 0; ++j, slot = checks->slots[slot].next)
+        visit(j, checks->slots[slot]);
 }
 
 int lowestChecked(SlotList *checks) {

@@ -7,9 +7,7 @@
 
 namespace {
 
-template <int W, int H> struct Bitmap {
-    uint8_t bytes[W * H];
-};
+template <int W, int H> struct Bitmap { uint8_t bytes[W * H]; };
 
 template <int W, int H> constexpr Bitmap<W, H> picture(const char (&art)[W * H + 1]) {
     Bitmap<W, H> bitmap{};
@@ -17,6 +15,7 @@ template <int W, int H> constexpr Bitmap<W, H> picture(const char (&art)[W * H +
     return bitmap;
 }
 
+// clang-format off
 constexpr Bitmap<16, 16> kCheckMark = picture<16, 16>(
     "................"
     "................"
@@ -55,17 +54,19 @@ constexpr Bitmap<16, 8> kTriangleDown = picture<16, 8>(
     "......####......"
     ".......##.......");
 
+// clang-format on
+
 constexpr Bitmap<16, 16> kEmptySymbol{};
 constexpr Bitmap<15, 8> kEmptyTriangle{};
 
 } // namespace
 
 const PixelIcon pixelIcons[kPixelIconCount] = {
-    {16, 16, kEmptySymbol.bytes}, {16, 16, kEmptySymbol.bytes},  {16, 16, kEmptySymbol.bytes},
-    {16, 16, kCheckMark.bytes},   {16, 16, kEmptySymbol.bytes},  {16, 16, kEmptySymbol.bytes},
-    {16, 16, kEmptySymbol.bytes}, {16, 8, kTriangleUp.bytes},    {16, 8, kTriangleDown.bytes},
+    {16, 16, kEmptySymbol.bytes},  {16, 16, kEmptySymbol.bytes}, {16, 16, kEmptySymbol.bytes},
+    {16, 16, kCheckMark.bytes},    {16, 16, kEmptySymbol.bytes}, {16, 16, kEmptySymbol.bytes},
+    {16, 16, kEmptySymbol.bytes},  {16, 8, kTriangleUp.bytes},   {16, 8, kTriangleDown.bytes},
     {15, 8, kEmptyTriangle.bytes}, {16, 16, kEmptySymbol.bytes}, {16, 16, kEmptySymbol.bytes},
-    {16, 16, kEmptySymbol.bytes}, {16, 16, kEmptySymbol.bytes},
+    {16, 16, kEmptySymbol.bytes},  {16, 16, kEmptySymbol.bytes},
 };
 
 void drawPixelIcon(LWRasterID raster, int x, int y, int index, int colour) {

@@ -11,8 +11,7 @@
 const RegionSpec editorRegionTable[5] = {
     {REGION_TAB_LIST, 6, 64, 120, 144, 1, rowListMessage, rowListMouse, rowListDraw, nullptr, nullptr},
     {REGION_TAB_SCROLL, 129, 64, 18, 144, 1, scrollBarMessage, scrollBarMouse, scrollBarDraw, nullptr, nullptr},
-    {REGION_ITEM_LIST, 4, 248, 420, 240, 1, checkListMessage, checkListMouse, checkListDraw, destroyCheckList,
-     nullptr},
+    {REGION_ITEM_LIST, 4, 248, 420, 240, 1, checkListMessage, checkListMouse, checkListDraw, destroyCheckList, nullptr},
     {REGION_ITEM_SCROLL, 427, 248, 18, 240, 1, scrollBarMessage, scrollBarMouse, scrollBarDraw, nullptr, nullptr},
     {},
 };
@@ -46,10 +45,19 @@ RegionSet *buildRegionSet(const RegionSpec *table, LWPanelID panel, RegionSet *s
     set->count = count;
     for (int i = 0; i < count; ++i) {
         const RegionSpec &spec = table[i];
-        set->regions[i] = Region{spec.id,           spec.x,           spec.y,
-                                 spec.width,        spec.height,      spec.dirty,
-                                 spec.messageHandler, spec.mouseHandler, spec.drawHandler,
-                                 spec.destroyHandler, nullptr};
+        set->regions[i] = Region{
+            .id = spec.id,
+            .x = spec.x,
+            .y = spec.y,
+            .width = spec.width,
+            .height = spec.height,
+            .dirty = spec.dirty,
+            .messageHandler = spec.messageHandler,
+            .mouseHandler = spec.mouseHandler,
+            .drawHandler = spec.drawHandler,
+            .destroyHandler = spec.destroyHandler,
+            .userData = nullptr, // attached by the owner of the widget states
+        };
         set->rasters[i] = rasterCreate(spec.width, spec.height);
     }
     set->panel = panel;

@@ -76,11 +76,11 @@ struct RegionSet {
 
 enum RegionMessage {
     RM_INIT = 0,
-    RM_LINK = 1,      // Region *: scroll bars only
+    RM_LINK = 1, // Region *: scroll bars only
     RM_REFRESH = 2,
     RM_END_DRAG = 3,
-    RM_SET_TOP = 4,   // int *
-    RM_GET_TOP = 5,   // int *
+    RM_SET_TOP = 4, // int *
+    RM_GET_TOP = 5, // int *
     RM_SET_SELECTION = 8,
     RM_GET_SELECTION = 9,
     RM_GET_COUNT = 11,

@@ -1,6 +1,6 @@
 // Scroll bar: state, messages, mouse, drawing. The thumb arithmetic is 32-bit
-// float, left to right, truncated toward zero, so that the thumb lands on the
-// same pixel as in the original host panels.
+// float, left to right, truncated toward zero (the module is built without
+// fused multiply-add), so a thumb lands on the same pixel on every machine.
 #include "scroll_bar.h"
 
 #include <cmath>

@@ -62,10 +62,10 @@ Pixels box(int x0, int y0, int x1, int y1) {
 
 TEST_F(RasterServices, TheTableIsCompleteAndHandlesAreChecked) {
     EXPECT_EQ(funcs, &emu::rasterFuncs());
-    for (auto slot : {(void *)funcs->drawPixel, (void *)funcs->drawRGBPixel, (void *)funcs->drawLine,
-                      (void *)funcs->drawBox, (void *)funcs->drawRGBBox, (void *)funcs->eraseBox,
-                      (void *)funcs->drawBorder, (void *)funcs->drawText, (void *)funcs->create,
-                      (void *)funcs->destroy, (void *)funcs->blitPanel, (void *)funcs->blitRaster})
+    for (auto slot :
+         {(void *)funcs->drawPixel, (void *)funcs->drawRGBPixel, (void *)funcs->drawLine, (void *)funcs->drawBox,
+          (void *)funcs->drawRGBBox, (void *)funcs->eraseBox, (void *)funcs->drawBorder, (void *)funcs->drawText,
+          (void *)funcs->create, (void *)funcs->destroy, (void *)funcs->blitPanel, (void *)funcs->blitRaster})
         EXPECT_NE(slot, nullptr);
     int before = emu::liveRasterCount();
     LWRasterID raster = funcs->create(120, 144, 0);

@@ -76,9 +76,7 @@ struct CheckListTest : WidgetTest {
         WidgetTest::TearDown();
     }
     void draw() { EXPECT_EQ(checkListDraw(nullptr, raster, &list, 2, 4, 248, 420, 240), 1); }
-    int press(int row, ModifierKeys keys = {}, int x = 30) {
-        return mouseAt(x, 18 * (row - list.top + 1) + 9, keys);
-    }
+    int press(int row, ModifierKeys keys = {}, int x = 30) { return mouseAt(x, 18 * (row - list.top + 1) + 9, keys); }
     int mouseAt(int x, int y, ModifierKeys keys = {}, int pressCount = 0) {
         PressState state{pressCount, keys.ctrl, keys.alt, keys.shift};
         return checkListMouse(nullptr, &region, MOUSE_HELD, x, y, &state);
@@ -102,8 +100,8 @@ TEST_F(CheckListTest, CreationSizesRowsColumnsAndChecks) {
         std::vector<int> specs;
         std::vector<int> widths;
     } cases[] = {
-        {{-100}, {420}},    {{100, -100}, {100, 320}}, {{-50, -50}, {210, 210}},
-        {{-30, 50}, {111, 50}}, {{500, -100}, {500, 0}}, {{-33}, {138}},
+        {{-100}, {420}},        {{100, -100}, {100, 320}}, {{-50, -50}, {210, 210}},
+        {{-30, 50}, {111, 50}}, {{500, -100}, {500, 0}},   {{-33}, {138}},
     };
     for (const Case &c : cases) {
         CheckList other{};
@@ -323,13 +321,13 @@ TEST_F(CheckListTest, DrawsHeaderCellsRowsChecksAndBorder) {
     for (int i : {0, 1, 9}) {
         SCOPED_TRACE(i);
         std::set<std::pair<int, int>> ink;
-        emu::Font::shared().render(items.names[i], 2, 18 * (i + 1) + 2,
-                                   [&](int x, int y, uint8_t) { ink.insert({x, y}); });
+        emu::Font::shared().render(items.names[i], 2, 18 * (i + 1) + 2, [&](int x, int y, uint8_t) {
+            ink.insert({x, y});
+        });
         ASSERT_FALSE(ink.empty());
         emu::Rgb band = colour(i == 1 ? 4152 : 4151);
         for (int y = 18 * (i + 1) + 1; y < 18 * (i + 2) - 1; ++y)
-            for (int x = 1; x < 419; ++x)
-                EXPECT_EQ(image.pixel(x, y) == band, ink.count({x, y}) == 0) << x << "," << y;
+            for (int x = 1; x < 419; ++x) EXPECT_EQ(image.pixel(x, y) == band, ink.count({x, y}) == 0) << x << "," << y;
     }
     // The header's check mark: icon 3 at (1, 1).
     EXPECT_EQ(image.pixel(1 + 12, 1 + 3), colour(4139));

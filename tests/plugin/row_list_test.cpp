@@ -124,8 +124,8 @@ TEST_F(RowListTest, APressSelectsTheRowUnderThePointer) {
     struct Case {
         int top, y, selection;
     } cases[] = {
-        {0, 0, -1},  {0, 17, -1}, {0, 18, 0}, {0, 35, 0}, {0, 36, 1},   {0, 143, 6},
-        {3, 18, 3},  {3, 60, 5},  {8, 18, 8}, {8, 54, -1}, // row 10 is past the last row
+        {0, 0, -1},  {0, 17, -1}, {0, 18, 0}, {0, 35, 0}, {0, 36, 1},
+        {0, 143, 6}, {3, 18, 3},  {3, 60, 5}, {8, 18, 8}, {8, 54, -1}, // row 10 is past the last row
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "top " << c.top << ", y " << c.y);
@@ -264,12 +264,13 @@ TEST_F(RowListTest, DrawsHeaderRowsSelectionTextAndBorder) {
     for (int i : {0, 1, 6}) {
         SCOPED_TRACE(i);
         std::set<std::pair<int, int>> ink;
-        emu::Font::shared().render(rows.names[i], 2, 18 * (i + 1) + 2, [&](int x, int y, uint8_t) { ink.insert({x, y}); });
+        emu::Font::shared().render(rows.names[i], 2, 18 * (i + 1) + 2, [&](int x, int y, uint8_t) {
+            ink.insert({x, y});
+        });
         ASSERT_FALSE(ink.empty());
         emu::Rgb band = colour(i == 1 ? 4152 : 4151);
         for (int y = 18 * (i + 1) + 1; y < std::min(18 * (i + 2), 143); ++y)
-            for (int x = 1; x < 119; ++x)
-                EXPECT_EQ(image.pixel(x, y) == band, ink.count({x, y}) == 0) << x << "," << y;
+            for (int x = 1; x < 119; ++x) EXPECT_EQ(image.pixel(x, y) == band, ink.count({x, y}) == 0) << x << "," << y;
     }
     snapshot(raster, "row_list");
 }
@@ -282,10 +283,9 @@ TEST_F(RowListTest, CheckedIconColumnsShowTheCheckMark) {
     const emu::Raster &image = pixels(raster);
     const PixelIcon &icon = pixelIcons[ICON_CHECK];
     ASSERT_EQ(icon.width, 16);
-    const std::set<std::pair<int, int>> shape = {{12, 3}, {11, 4}, {12, 4}, {10, 5}, {11, 5}, {3, 6}, {4, 6},
-                                                 {9, 6},  {10, 6}, {3, 7}, {4, 7},  {5, 7},  {8, 7}, {9, 7},
-                                                 {4, 8},  {5, 8},  {6, 8}, {7, 8},  {8, 8},  {5, 9}, {6, 9},
-                                                 {7, 9},  {6, 10}};
+    const std::set<std::pair<int, int>> shape = {{12, 3}, {11, 4}, {12, 4}, {10, 5}, {11, 5}, {3, 6}, {4, 6}, {9, 6},
+                                                 {10, 6}, {3, 7},  {4, 7},  {5, 7},  {8, 7},  {9, 7}, {4, 8}, {5, 8},
+                                                 {6, 8},  {7, 8},  {8, 8},  {5, 9},  {6, 9},  {7, 9}, {6, 10}};
     // Row 0's icon sits at (0, textY = 20); x 0 is the border and x 16 the
     // icon column's line.
     for (int r = 0; r < 16; ++r)
@@ -338,8 +338,7 @@ TEST_F(RowListTest, AnEmptyListDrawsOnlyBackgroundHeaderLineAndBorder) {
     list.selection = 0;
     draw();
     const emu::Raster &image = pixels(raster);
-    for (int y = 19; y < 143; ++y)
-        EXPECT_EQ(spanOf(image, y, colour(4151)), std::make_pair(1, 118)) << y;
+    for (int y = 19; y < 143; ++y) EXPECT_EQ(spanOf(image, y, colour(4151)), std::make_pair(1, 118)) << y;
 }
 
 } // namespace

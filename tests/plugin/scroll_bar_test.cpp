@@ -213,8 +213,8 @@ TEST_F(ScrollBarTest, GripPairsChangeFromTwoToFourAtForty) {
         int thumbSize;
         std::vector<int> upperLines;
     } cases[] = {
-        {39, {20 + 15, 20 + 21}},                   // (39 - 8) >> 1 = 15
-        {40, {20 + 8, 20 + 14, 20 + 20, 20 + 26}},  // (40 - 24) >> 1 = 8
+        {39, {20 + 15, 20 + 21}},                  // (39 - 8) >> 1 = 15
+        {40, {20 + 8, 20 + 14, 20 + 20, 20 + 26}}, // (40 - 24) >> 1 = 8
         {24, {20 + 8, 20 + 14}},
     };
     LWRasterID raster = rasterCreate(18, 144);

@@ -13,8 +13,8 @@
 #include "host_services.h"
 #include "palette.h"
 #include "panel_services.h"
-#include "raster_calls.h"
 #include "png_writer.h"
+#include "raster_calls.h"
 #include "raster_services.h"
 
 struct WidgetTest : ::testing::Test {
