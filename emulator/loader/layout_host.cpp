@@ -75,6 +75,7 @@ void LayoutHost::destroyInstance(MasterInstance *master) {
     for (auto it = instances.begin(); it != instances.end(); ++it) {
         if (it->get() != master) continue;
         if (master->funcs.destroy != nullptr) master->funcs.destroy(master->instance);
+        scene.forgetInstance(master); // its block is left out of the next save
         instances.erase(it);
         return;
     }

@@ -5,6 +5,11 @@
 
 namespace emu {
 
+void Scene::forgetInstance(const MasterInstance *master) {
+    for (SceneSegment &segment : file.segments)
+        if (segment.instance == master) segment.instance = nullptr;
+}
+
 Item *Scene::find(uint32_t id) {
     for (Item &item : items)
         if (item.id == id) return &item;

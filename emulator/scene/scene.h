@@ -63,6 +63,11 @@ class Scene {
     SceneFileLayout file;                        // empty for a scene that was never loaded
     std::map<uint32_t, std::string> objectFiles; // object ID: its file as the scene names it
 
+    // An instance's block is left out when the scene is next saved; called as
+    // the instance is destroyed, so that a new instance at the same address
+    // is not taken for it.
+    void forgetInstance(const MasterInstance *master);
+
     Item *find(uint32_t id);
     const Item *find(uint32_t id) const;
     Item &add(Item item);

@@ -190,6 +190,16 @@ TEST_F(SceneFiles, ADestroyedInstanceLeavesNoBlock) {
     host.destroyInstance(host.instances[0].get());
     EXPECT_EQ(save(), "LWSC\n5\n\nAddNullObject 10000000 Root\n"
                       "Plugin MasterHandler 2 Tessarune\n{ name \"Second\" }\nEndPlugin\n");
+    // A new instance, perhaps at the destroyed one's address, gets a block of
+    // its own after the last one.
+    addMaster();
+    std::string saved = save();
+    EXPECT_EQ(saved.rfind("LWSC\n5\n\nAddNullObject 10000000 Root\n"
+                          "Plugin MasterHandler 2 Tessarune\n{ name \"Second\" }\nEndPlugin\n"
+                          "Plugin MasterHandler 3 Tessarune\n{ name \"New_Character\" }\n",
+                          0),
+              0u)
+        << saved;
 }
 
 TEST_F(SceneFiles, AFreshSceneIsWrittenWithItsItemsAndReadsBack) {
