@@ -117,6 +117,14 @@ TEST(EditorRenderCommand, WritesThePanelAsA454By540Png) {
     auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
     EXPECT_EQ(be32(16), 454);
     EXPECT_EQ(be32(20), 540);
+    // A script runs on the opened panel before it is written; a failing one fails the command.
+    std::filesystem::path script = out.parent_path() / "editor_render_command.tess";
+    std::ofstream(script) << "press Add\nexpect tabs Body Hands Mesh New_Tab\n";
+    std::string scripted = std::string(TESSARUNE_CLI_PATH) + " render " + TESSARUNE_SOURCE_DIR + "/examples/hero.lws " +
+                           out.string() + " --script " + script.string() + " >/dev/null";
+    EXPECT_EQ(std::system(scripted.c_str()), 0);
+    std::ofstream(script) << "expect tabs Body\n";
+    EXPECT_NE(std::system((scripted + " 2>/dev/null").c_str()), 0);
     // A scene without a picker has no editor to render.
     std::string bare = std::string(TESSARUNE_CLI_PATH) + " render " + TESSARUNE_SOURCE_DIR +
                        "/tests/scripts/no_nulls.lws " + out.string() + " 2>/dev/null";
