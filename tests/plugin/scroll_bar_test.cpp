@@ -265,10 +265,17 @@ TEST_F(ScrollBarTest, DraggingPastTheEndSetsTheFirstRowThatTheListThenLimits) {
     dispatchMouse(set, 0, 129 + 8, 64 + 140);
     EXPECT_EQ(tabScroll.dragMode, SCROLL_IDLE);
 
-    // The next refresh reads the limited first row back.
+    // The next refresh reads the limited first row back, and redraws both
+    // the bar and its list.
+    tabs.count = 31;
     sendRegionMessage(set, 1, RM_REFRESH, nullptr);
     EXPECT_EQ(tabScroll.top, 23);
-    EXPECT_EQ(tabScroll.thumbPos, 110);
+    EXPECT_EQ(tabScroll.count, 31);
+    EXPECT_EQ(tabScroll.thumbPos, 106) << "144 / 31 x 23 = 106.8";
+    EXPECT_EQ(tabList.count, 31) << "the list was drawn";
+    EXPECT_EQ(set->regions[0].dirty, 0);
+    EXPECT_EQ(set->regions[1].dirty, 0);
+    EXPECT_EQ(panel.framebuffer.pixel(129 + 5, 64 + 106), colour(4173));
     destroyRegionSet(set);
 }
 
