@@ -83,6 +83,7 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
             plain.text.append(data);
         } else if (id == kPluginChunk) {
             if (firstLineEnd == std::string_view::npos) return fail(content - 8, "PLUG chunk before the LWSC line");
+            if (!scanner.atTopLevel()) return fail(content - 8, "PLUG chunk inside a plug-in or { } block");
             std::string_view frame[2];
             size_t inside = 0;
             for (std::string_view &line : frame) {

@@ -138,6 +138,8 @@ TEST_F(SceneBadInput, DamagedBinaryScenes) {
         {"scene lines without LWSC", binary(chunk("TEXT", "LWSX\n")),
          "bad.lws: byte 16: the scene lines do not start with LWSC"},
         {"plug-in before the scene lines", binary(plug(cnam)), "bad.lws: byte 8: PLUG chunk before the LWSC line"},
+        {"plug-in inside another block", binary(chunk("TEXT", "LWSC\n5\nPlugin MasterHandler 1 Other\n") + plug(cnam)),
+         "bad.lws: byte 52: PLUG chunk inside a plug-in or { } block"},
         {"block length past its chunk", binary(lines + plug(std::string("CNAM\1", 5) + bigEndian(50) + "Hero")),
          "bad.lws: byte 87: block length 50 runs past the end of its data"},
         {"block length past its parent",
