@@ -19,7 +19,8 @@ constexpr LWID kTextChunk = LWID_('T', 'E', 'X', 'T');
 constexpr LWID kPluginChunk = LWID_('P', 'L', 'U', 'G');
 
 bool alive(const LayoutHost &host, const MasterInstance *master) {
-    return master != nullptr && std::any_of(host.instances.begin(), host.instances.end(),
+    return master != nullptr &&
+           std::any_of(host.instances.begin(), host.instances.end(),
                        [&](const std::unique_ptr<MasterInstance> &owned) { return owned.get() == master; });
 }
 
