@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "font.h"
 
@@ -91,10 +92,15 @@ void Raster::fillBox(int x, int y, int w, int h, Rgb colour) {
     long left, right, top, bottom;
     clipSpan(x, w, width_, left, right);
     clipSpan(y, h, height_, top, bottom);
-    for (long row = top; row < bottom; ++row)
-        for (long column = left; column < right; ++column)
-            plot(static_cast<int>(column), static_cast<int>(row), colour);
-    if (left < right && top < bottom) forgetTexts(left, top, right, bottom);
+    if (left >= right || top >= bottom) return;
+    const uint8_t pixel[4] = {colour.r, colour.g, colour.b, kOpaque};
+    const size_t stride = static_cast<size_t>(width_) * 4;
+    uint8_t *first = &pixels_[static_cast<size_t>(top) * stride + static_cast<size_t>(left) * 4];
+    for (long column = left; column < right; ++column) std::memcpy(first + (column - left) * 4, pixel, 4);
+    const size_t span = static_cast<size_t>(right - left) * 4;
+    for (long row = top + 1; row < bottom; ++row)
+        std::memcpy(first + static_cast<size_t>(row - top) * stride, first, span);
+    forgetTexts(left, top, right, bottom);
 }
 
 void Raster::forgetTexts(long left, long top, long right, long bottom) {
@@ -171,10 +177,12 @@ void copyRect(const Raster &source, int srcX, int srcY, Raster &target, int dstX
         copyRect(copy, srcX, srcY, target, dstX, dstY, w, h);
         return;
     }
+    const size_t sourceStride = static_cast<size_t>(source.width()) * 4;
+    const size_t targetStride = static_cast<size_t>(target.width()) * 4;
     for (long row = 0; row < height; ++row)
-        for (long column = 0; column < width; ++column)
-            target.plot(static_cast<int>(dx + column), static_cast<int>(dy + row),
-                        source.pixel(static_cast<int>(sx + column), static_cast<int>(sy + row)));
+        std::memcpy(&target.pixels_[static_cast<size_t>(dy + row) * targetStride + static_cast<size_t>(dx) * 4],
+                    &source.pixels_[static_cast<size_t>(sy + row) * sourceStride + static_cast<size_t>(sx) * 4],
+                    static_cast<size_t>(width) * 4);
     target.forgetTexts(dx, dy, dx + width, dy + height);
     for (const TextRun &run : source.texts_)
         if (run.x >= sx && run.x < sx + width && run.y >= sy && run.y < sy + height)
