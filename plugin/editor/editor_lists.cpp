@@ -70,9 +70,10 @@ int tabMoved(void *userData, int fromRow, int toRow) {
     EditorPanel *editor = boundEditor(userData);
     if (editor == nullptr) return 0;
     // A drag begun on the header while no row was selected has no source row:
-    // it moves nothing, instead of taking the last tab for it.
-    if (fromRow < 0) return 1;
-    swapPayloads(editor->character->tabs, fromRow, toRow);
+    // it moves nothing, instead of taking the last tab for it. The list now
+    // highlights the row under the pointer and drags it from here on, so that
+    // row becomes the current tab.
+    if (fromRow >= 0) swapPayloads(editor->character->tabs, fromRow, toRow);
     editor->character->currentTab = toRow;
     refreshEditorPanel(editor);
     return 1;

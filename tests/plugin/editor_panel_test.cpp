@@ -314,8 +314,12 @@ TEST_F(EditorPanelTest, DragFromTheHeaderWithNothingSelectedMovesNothing) {
     emu::mouseButton(panel(), false, 20, 64 + 18 + 5);
     const char *order[] = {"New_Tab", "B", "C"};
     for (int i = 0; i < 3; ++i) EXPECT_STREQ(payloadAt(first->tabs, i)->name, order[i]);
+    EXPECT_EQ(first->currentTab, 0); // the row under the pointer, now highlighted
+    EXPECT_EQ(editor->tabList.selection, 0);
     EXPECT_EQ(tabMoved(editor, -1, 1), 1);
     for (int i = 0; i < 3; ++i) EXPECT_STREQ(payloadAt(first->tabs, i)->name, order[i]);
+    EXPECT_EQ(first->currentTab, 1);
+    EXPECT_EQ(emu::shownValue(control(CONTROL_TAB_NAME)), "B");
 }
 
 TEST_F(EditorPanelTest, HooksWithoutAPanelOrCharacterDoNothing) {
