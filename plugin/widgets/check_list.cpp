@@ -1,6 +1,8 @@
 // Check list: state, messages, mouse (check states by modifier keys), drawing
-// through the row raster, destroy. Every full pass over the check states
-// follows the slot links once; none walks from `head` per position.
+// through the row raster, destroy. Passes over the check states follow the
+// slot links, never a walk from `head` per position: a press writes them in
+// one pass (a Ctrl-press first walks to the lowest checked row and stops
+// there), a drawing walks to its first row once.
 #include "check_list.h"
 
 #include <memory>
