@@ -29,3 +29,9 @@ foreach(form text binary)
             -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
   set_tests_properties(fuzz_scene_${form} PROPERTIES FIXTURES_REQUIRED scene_fuzzers TIMEOUT 900 LABELS fuzz)
 endforeach()
+
+add_test(NAME fuzz_editor_events
+  COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_BUILD}/editor_events_fuzz -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/editor
+          -DWORK=${FUZZ_BUILD}/work/editor -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
+          -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
+set_tests_properties(fuzz_editor_events PROPERTIES FIXTURES_REQUIRED scene_fuzzers TIMEOUT 900 LABELS fuzz)

@@ -28,7 +28,10 @@ std::string quotedList(const std::vector<std::string> &words) {
 std::string numberList(const std::vector<int> &numbers) {
     if (numbers.empty()) return "none";
     std::string text;
-    for (int n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
+    for (int n : numbers) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(n);
+    }
     return text;
 }
 

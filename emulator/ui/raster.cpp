@@ -53,12 +53,7 @@ void Raster::resize(int width, int height, Rgb fill) {
     height_ = std::max(0, height);
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
     texts_.clear();
-    for (size_t i = 0; i < pixels_.size(); i += 4) {
-        pixels_[i] = fill.r;
-        pixels_[i + 1] = fill.g;
-        pixels_[i + 2] = fill.b;
-        pixels_[i + 3] = kOpaque;
-    }
+    fillBox(0, 0, width_, height_, fill);
 }
 
 Rgb Raster::pixel(int x, int y) const {

@@ -69,6 +69,9 @@ int tabSelected(void *userData, int row, int) {
 int tabMoved(void *userData, int fromRow, int toRow) {
     EditorPanel *editor = boundEditor(userData);
     if (editor == nullptr) return 0;
+    // The list's row count may be older than the tab list (a scene load in
+    // between): a row that is no longer there is no target.
+    if (toRow < 0 || toRow >= editor->character->tabs->count) return 0;
     // A drag begun on the header while no row was selected has no source row:
     // it moves nothing, instead of taking the last tab for it. The list now
     // highlights the row under the pointer and drags it from here on, so that

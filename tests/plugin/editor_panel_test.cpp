@@ -322,6 +322,18 @@ TEST_F(EditorPanelTest, DragFromTheHeaderWithNothingSelectedMovesNothing) {
     EXPECT_EQ(emu::shownValue(control(CONTROL_TAB_NAME)), "B");
 }
 
+TEST_F(EditorPanelTest, DragOntoARowThatIsNoLongerThereChangesNothing) {
+    addTab(first, "B");
+    EditorPanel *editor = open(first);
+    EXPECT_EQ(tabMoved(editor, 0, 2), 0);
+    EXPECT_EQ(tabMoved(editor, 1, -1), 0);
+    EXPECT_EQ(first->currentTab, 0);
+    EXPECT_STREQ(payloadAt(first->tabs, 0)->name, "New_Tab");
+    EXPECT_EQ(tabMoved(editor, 0, 1), 1);
+    EXPECT_STREQ(payloadAt(first->tabs, 0)->name, "B");
+    EXPECT_EQ(first->currentTab, 1);
+}
+
 TEST_F(EditorPanelTest, HooksWithoutAPanelOrCharacterDoNothing) {
     EXPECT_EQ(tabCount(nullptr), 0);
     EXPECT_EQ(itemCount(nullptr), 0);
