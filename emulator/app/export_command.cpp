@@ -11,6 +11,7 @@
 #include <string>
 
 #include "layout_host.h"
+#include "layout_services.h"
 #include "module_path.h"
 #include "panel_controls.h"
 #include "panel_input.h"
@@ -38,21 +39,6 @@ MasterInstance *firstPicker(LayoutHost &host) {
     return nullptr;
 }
 
-// The front end's answer to the save requester: OUT as the full name, its
-// folder and file name as the chosen directory and base name.
-bool answerWith(const std::string &out, LWFileReqLocal &request) {
-    if (request.fullName == nullptr || request.bufLen <= 0 || out.size() >= static_cast<size_t>(request.bufLen))
-        return false;
-    std::snprintf(request.fullName, static_cast<size_t>(request.bufLen), "%s", out.c_str());
-    std::filesystem::path chosen(out);
-    std::string folder = chosen.parent_path().string(), base = chosen.filename().string();
-    if (request.path != nullptr && folder.size() < static_cast<size_t>(request.bufLen))
-        std::snprintf(request.path, static_cast<size_t>(request.bufLen), "%s", folder.c_str());
-    if (request.baseName != nullptr && base.size() < static_cast<size_t>(request.bufLen))
-        std::snprintf(request.baseName, static_cast<size_t>(request.bufLen), "%s", base.c_str());
-    return true;
-}
-
 bool runExport(const ExportOptions &options, std::string &error) {
     if (options.out.size() >= kRequesterBufferSize) {
         error = options.out.substr(0, 40) + "...: a name of " + std::to_string(options.out.size()) +
@@ -72,7 +58,7 @@ bool runExport(const ExportOptions &options, std::string &error) {
         return false;
     }
     std::string out = options.out;
-    host.answerFileRequest = [out](LWFileReqLocal &request) { return answerWith(out, request); };
+    host.answerFileRequest = [out](LWFileReqLocal &request) { return fillFileRequest(out, request); };
 
     host.openOptions(master);
     Control *button = nullptr;

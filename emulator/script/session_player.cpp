@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "display.h"
+#include "layout_services.h"
 #include "panel_input.h"
 #include "panel_reader.h"
 #include "panel_services.h"
@@ -43,21 +44,6 @@ const Item *itemNamed(const Scene &scene, const std::string &name) {
     return nullptr;
 }
 
-// The front end's answer to a file requester: the full name, and its folder
-// and file name as the chosen directory and base name.
-bool answerRequest(const std::string &path, LWFileReqLocal &request) {
-    if (request.fullName == nullptr || request.bufLen <= 0 || path.size() >= static_cast<size_t>(request.bufLen))
-        return false;
-    std::snprintf(request.fullName, static_cast<size_t>(request.bufLen), "%s", path.c_str());
-    std::filesystem::path chosen(path);
-    std::string folder = chosen.parent_path().string(), base = chosen.filename().string();
-    if (request.path != nullptr && folder.size() < static_cast<size_t>(request.bufLen))
-        std::snprintf(request.path, static_cast<size_t>(request.bufLen), "%s", folder.c_str());
-    if (request.baseName != nullptr && base.size() < static_cast<size_t>(request.bufLen))
-        std::snprintf(request.baseName, static_cast<size_t>(request.bufLen), "%s", base.c_str());
-    return true;
-}
-
 bool panelNeeded(Panel *&panel, std::string &reason) {
     panel = SessionPlayer::shownPanel();
     if (panel == nullptr) reason = "no panel is open";
@@ -91,7 +77,7 @@ SessionPlayer::SessionPlayer(LayoutHost &host, PlayOptions options) : host_(host
         fileAnswers_.pop_front();
         if (!answer) return false;
         written_.insert(*answer);
-        return answerRequest(*answer, request);
+        return fillFileRequest(*answer, request);
     };
 }
 

@@ -3,7 +3,9 @@
 // they answer nothing.
 #include "layout_services.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "layout_host.h"
 #include "lwglobsrv.h"
@@ -188,6 +190,18 @@ void registerLayoutServices(ServiceTable &table) {
     table.add(LWCOLORACTIVATEFUNC_GLOBAL, reinterpret_cast<void *>(colorPick));
     table.add(LWCOMMANDINTERFACE_GLOBAL, reinterpret_cast<void *>(command));
     table.onRequest(LWINTERFACEINFO_GLOBAL, refreshInterfaceInfo);
+}
+
+bool fillFileRequest(const std::string &path, LWFileReqLocal &request) {
+    if (request.fullName == nullptr || request.bufLen <= 0 || path.size() >= static_cast<size_t>(request.bufLen))
+        return false;
+    auto size = static_cast<size_t>(request.bufLen);
+    std::snprintf(request.fullName, size, "%s", path.c_str());
+    std::filesystem::path chosen(path);
+    std::string folder = chosen.parent_path().string(), base = chosen.filename().string();
+    if (request.path != nullptr && folder.size() < size) std::snprintf(request.path, size, "%s", folder.c_str());
+    if (request.baseName != nullptr && base.size() < size) std::snprintf(request.baseName, size, "%s", base.c_str());
+    return true;
 }
 
 } // namespace emu

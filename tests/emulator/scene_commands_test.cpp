@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,13 +31,6 @@ Result run(const std::string &arguments) {
     int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
-}
-
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
 }
 
 const std::string kHero = std::string(TESSARUNE_SOURCE_DIR) + "/examples/hero.lws";

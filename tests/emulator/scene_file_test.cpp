@@ -16,22 +16,11 @@
 #include "module_fixture.h"
 #include "scene_file.h"
 #include "scene_file_system.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-void writeFile(const fs::path &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 const fs::path kHero = fs::path(TESSARUNE_SOURCE_DIR) / "examples" / "hero.lws";
 

@@ -20,23 +20,12 @@
 #include "layout_host.h"
 #include "picker.h"
 #include "xml_export.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using emu::ItemType;
-
-std::string readFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void writeFile(const fs::path &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // xmllint must read the file as well-formed XML in its declared encoding.
 void expectWellFormed(const fs::path &path) {
