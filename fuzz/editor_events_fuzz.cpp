@@ -112,6 +112,9 @@ void controlEvent(FuzzedDataProvider &input, emu::Panel &panel) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     emu::LayoutHost &host = session();
+    host.commands.clear();
+    host.messages.clear();
+    host.log.clear();
     FuzzedDataProvider input(data, size);
     emu::setTextHeight(input.ConsumeBool() ? 14 : input.ConsumeIntegralInRange<int>(1, 300));
 
