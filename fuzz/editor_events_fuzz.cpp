@@ -70,8 +70,7 @@ void checkList(const SlotList *list) {
 void checkPicker(const Character *character) {
     checkList(character->tabs);
     for (const Tab *tab : payloads(character->tabs)) checkList(tab->items);
-    if (character->tabs->count > 0 &&
-        (character->currentTab < 0 || character->currentTab >= character->tabs->count))
+    if (character->tabs->count > 0 && (character->currentTab < 0 || character->currentTab >= character->tabs->count))
         fail("current tab outside the tab list");
 }
 

@@ -21,14 +21,14 @@ typedef const char *LWDirInfoFunc(const char *directoryType);
 enum { FREQ_LOAD = 1, FREQ_SAVE = 2, FREQ_DIRECTORY = 3, FREQ_MULTILOAD = 4 };
 
 typedef struct st_LWFileReqLocal {
-    int reqType;          /* FREQ_... */
-    int result;           /* set by the host: > 0 when a file was chosen */
+    int reqType; /* FREQ_... */
+    int result;  /* set by the host: > 0 when a file was chosen */
     const char *title;
-    const char *fileType; /* a host file type name, or null */
-    char *path;           /* in: initial directory; out: chosen directory */
-    char *baseName;       /* in: pattern or initial name; out: chosen base name */
-    char *fullName;       /* out: chosen full name */
-    int bufLen;           /* size of each of the three buffers */
+    const char *fileType;  /* a host file type name, or null */
+    char *path;            /* in: initial directory; out: chosen directory */
+    char *baseName;        /* in: pattern or initial name; out: chosen base name */
+    char *fullName;        /* out: chosen full name */
+    int bufLen;            /* size of each of the three buffers */
     int (*pickName)(void); /* multi-selection callback; null otherwise */
 } LWFileReqLocal;
 
@@ -95,10 +95,10 @@ typedef int LWCommandFunc(const char *command);
 #define LWCOLORPICK_VERSION 4
 typedef void LWHotColorFunc(void *data, float red, float green, float blue);
 typedef struct st_LWColorPickLocal {
-    int result;          /* set by the host: 1 when a colour was chosen */
+    int result; /* set by the host: 1 when a colour was chosen */
     const char *title;
-    float red, green, blue; /* in and out, each 0..1 */
-    void *data;             /* handed to `hotFunc` */
+    float red, green, blue;  /* in and out, each 0..1 */
+    void *data;              /* handed to `hotFunc` */
     LWHotColorFunc *hotFunc; /* called while the user picks; may be null */
 } LWColorPickLocal;
 typedef int LWColorActivateFunc(int version, LWColorPickLocal *request);

@@ -55,9 +55,9 @@ typedef struct st_LWMasterHandler {
 
 /* The record of an interface server. */
 typedef struct st_LWInterface {
-    LWInstance inst;             /* the instance the interface edits; the host's */
-    void *panel;                 /* a host-built panel; null when the server has its own */
-    LWError (*options)(LWInstance inst);           /* opens the server's own window */
+    LWInstance inst;                     /* the instance the interface edits; the host's */
+    void *panel;                         /* a host-built panel; null when the server has its own */
+    LWError (*options)(LWInstance inst); /* opens the server's own window */
     LWError (*command)(LWInstance inst, const char *command);
 } LWInterface;
 

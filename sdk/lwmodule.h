@@ -57,10 +57,10 @@ typedef struct st_ServerRecord {
 
 /* The one symbol a module exports, under the name `_mod_descrip`. */
 typedef struct st_ModuleDescriptor {
-    uint32_t sysSync;                 /* MOD_SYSSYNC */
+    uint32_t sysSync; /* MOD_SYSSYNC */
     int32_t sysVersion;
     int32_t sysMachine;
-    void *(*startup)(void);            /* null result: the module refuses to load */
+    void *(*startup)(void);             /* null result: the module refuses to load */
     void (*shutdown)(void *serverData); /* given what `startup` returned */
     ServerRecord *serverDefs;
 } ModuleDescriptor;

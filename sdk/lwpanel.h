@@ -82,15 +82,15 @@ enum {
     PAN_W = 2,
     PAN_H = 3,
     PAN_TITLE = 6,
-    PAN_USERDRAW = 7,      /* LWPanDrawFunc */
-    PAN_USERACTIVATE = 8,  /* LWPanHookFunc: the panel became the active window */
-    PAN_USEROPEN = 9,      /* LWPanHookFunc: the panel is shown */
-    PAN_USERCLOSE = 10,    /* LWPanHookFunc: the panel was closed */
-    PAN_USERDATA = 12,     /* handed to every panel callback */
-    PAN_USERKEYS = 13,     /* LWPanKeyFunc: key down */
-    PAN_MOUSEBUTTON = 15,  /* LWPanMouseFunc: a button went down or up */
-    PAN_MOUSEMOVE = 16,    /* LWPanMouseFunc: the pointer moved */
-    PAN_USERKEYUPS = 21    /* LWPanKeyFunc: key up */
+    PAN_USERDRAW = 7,     /* LWPanDrawFunc */
+    PAN_USERACTIVATE = 8, /* LWPanHookFunc: the panel became the active window */
+    PAN_USEROPEN = 9,     /* LWPanHookFunc: the panel is shown */
+    PAN_USERCLOSE = 10,   /* LWPanHookFunc: the panel was closed */
+    PAN_USERDATA = 12,    /* handed to every panel callback */
+    PAN_USERKEYS = 13,    /* LWPanKeyFunc: key down */
+    PAN_MOUSEBUTTON = 15, /* LWPanMouseFunc: a button went down or up */
+    PAN_MOUSEMOVE = 16,   /* LWPanMouseFunc: the pointer moved */
+    PAN_USERKEYUPS = 21   /* LWPanKeyFunc: key up */
 };
 
 typedef void LWPanDrawFunc(LWPanelID panel, void *userData, int drawMode);
@@ -114,10 +114,10 @@ enum {
 enum { DR_RENDER = 0, DR_GHOST = 1, DR_ERASE = 2, DR_REFRESH = 3 };
 
 typedef struct st_LWDisplayMetrics {
-    int width, height;        /* the display, pixels */
+    int width, height; /* the display, pixels */
     int pixX, pixY;
     int maxColors, depth;
-    int textHeight;           /* height of a line of panel text, pixels */
+    int textHeight; /* height of a line of panel text, pixels */
     int textAscent;
 } LWDisplayMetrics;
 

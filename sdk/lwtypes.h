@@ -24,7 +24,7 @@ typedef const char *LWError;
 
 /* A four-character block identifier, first character in the top byte. */
 typedef uint32_t LWID;
-#define LWID_(a, b, c, d) \
+#define LWID_(a, b, c, d)                                                                                              \
     ((((LWID)(uint8_t)(a)) << 24) | (((LWID)(uint8_t)(b)) << 16) | (((LWID)(uint8_t)(c)) << 8) | ((LWID)(uint8_t)(d)))
 
 /* Handles owned by the host's panel and raster services. */

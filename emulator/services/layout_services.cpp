@@ -57,7 +57,9 @@ LWItemID childAfter(uint32_t parent, const Item *after) {
     return nullptr;
 }
 
-LWItemID itemFirstChild(LWItemID parent) { return parent != nullptr ? childAfter(fromItemID(parent), nullptr) : nullptr; }
+LWItemID itemFirstChild(LWItemID parent) {
+    return parent != nullptr ? childAfter(fromItemID(parent), nullptr) : nullptr;
+}
 
 LWItemID itemNextChild(LWItemID parent, LWItemID previous) {
     const Item *item = itemOf(previous);

@@ -23,8 +23,8 @@ struct NumberField {
 };
 
 const NumberField kNumberFields[] = {
-    {&Tab::width, 100, 1024},     {&Tab::height, 100, 1024},     {&Tab::marginTop, 0, 0},
-    {&Tab::left, 0, 0},           {&Tab::buttonWidth, 2, 0},     {&Tab::buttonHeight, 2, 0},
+    {&Tab::width, 100, 1024}, {&Tab::height, 100, 1024}, {&Tab::marginTop, 0, 0},
+    {&Tab::left, 0, 0},       {&Tab::buttonWidth, 2, 0}, {&Tab::buttonHeight, 2, 0},
 };
 
 int region(EditorPanel *editor, EditorRegion id, RegionMessage code, void *param = nullptr) {

@@ -18,5 +18,4 @@ int itemCount(void *editor);
 const char *itemCellText(void *editor, int row, int column);
 int drawItemListHeader(void *editor, int x, int y, int width, int height, int column, LWRasterID raster);
 int drawItemCell(void *editor, int row, int column, int x, int y, int width, int height, LWRasterID raster);
-int itemListClicked(void *editor, int row, int column, int x, int y, int columnWidth, int rowHeight,
-                    SlotList *checks);
+int itemListClicked(void *editor, int row, int column, int x, int y, int columnWidth, int rowHeight, SlotList *checks);

@@ -52,9 +52,7 @@ void onPanelKeyDown(LWPanelID, void *userData, uint32_t keyCode);
 void onPanelKeyUp(LWPanelID, void *userData, uint32_t keyCode);
 void onPanelMouse(LWPanelID, void *userData, int qualifiers, int x, int y);
 
-void setPanelInt(LWPanelID panel, int tag, int value) {
-    hostServices.panelFuncs->set(panel, tag, &value);
-}
+void setPanelInt(LWPanelID panel, int tag, int value) { hostServices.panelFuncs->set(panel, tag, &value); }
 
 template <typename F> void setPanelCallback(LWPanelID panel, int tag, F *callback) {
     hostServices.panelFuncs->set(panel, tag, reinterpret_cast<void *>(callback));
@@ -108,8 +106,8 @@ EditorPanel *buildEditorPanel(Character *character) {
     editor->hostPanel = panels->create(kPanelTitle, panels);
     for (int i = 0; i < CONTROL_COUNT; ++i) {
         controlDesc = kControls[i].desc;
-        editor->controls[i] = panels->addControl(editor->hostPanel, kControls[i].typeName, &controlDesc,
-                                                 kControls[i].label);
+        editor->controls[i] =
+            panels->addControl(editor->hostPanel, kControls[i].typeName, &controlDesc, kControls[i].label);
     }
     for (int i = 0; i < CONTROL_COUNT; ++i) placeControl(editor->controls[i], kControls[i].x, kControls[i].y);
 

@@ -46,7 +46,8 @@ LWCommandFunc *commandFunction() {
 
 LWColorActivateFunc *colorPicker() {
     if (hostServices.globalFunc == nullptr) return nullptr;
-    return reinterpret_cast<LWColorActivateFunc *>(hostServices.globalFunc(LWCOLORACTIVATEFUNC_GLOBAL, GFUSE_TRANSIENT));
+    return reinterpret_cast<LWColorActivateFunc *>(
+        hostServices.globalFunc(LWCOLORACTIVATEFUNC_GLOBAL, GFUSE_TRANSIENT));
 }
 
 void showError(const char *text) {

@@ -13,7 +13,7 @@ constexpr int kNameSize = 260;
 
 struct TabItem {
     LWItemID id;
-    int32_t x;     // computed by the button layout; not stored in the scene
+    int32_t x; // computed by the button layout; not stored in the scene
     int32_t y;
     int32_t width;
 };
@@ -36,7 +36,7 @@ struct Tab {
 struct Character {
     char name[kNameSize];
     SlotListOf<Tab> *tabs;
-    int32_t currentTab;  // editor state, not stored
+    int32_t currentTab; // editor state, not stored
     int32_t currentItem;
 };
 

@@ -8,7 +8,8 @@
 SlotList *newSlotList(int32_t capacity, int32_t growth) {
     auto *list = static_cast<SlotList *>(std::calloc(1, sizeof(SlotList)));
     if (list == nullptr) return nullptr;
-    list->slots = capacity > 0 ? static_cast<Slot *>(std::calloc(static_cast<size_t>(capacity), sizeof(Slot))) : nullptr;
+    list->slots =
+        capacity > 0 ? static_cast<Slot *>(std::calloc(static_cast<size_t>(capacity), sizeof(Slot))) : nullptr;
     if (capacity > 0 && list->slots == nullptr) {
         std::free(list);
         return nullptr;

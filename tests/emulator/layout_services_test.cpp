@@ -83,8 +83,8 @@ TEST_F(LayoutServices, CommandsChangeTheSelection) {
 TEST_F(LayoutServices, OtherCommandsAreRefusedAndLogged) {
     auto *command = reinterpret_cast<LWCommandFunc *>(emu::globalFunc(LWCOMMANDINTERFACE_GLOBAL, GFUSE_ACQUIRE));
     host.scene.select(0x10000000);
-    for (const char *text : {"ClearScene", "SelectItem", "SelectItem zz", "SelectItem 10000000 extra",
-                             "AddToSelection 1234abcd"}) {
+    for (const char *text :
+         {"ClearScene", "SelectItem", "SelectItem zz", "SelectItem 10000000 extra", "AddToSelection 1234abcd"}) {
         size_t logged = host.log.size();
         EXPECT_EQ(command(text), 0) << text;
         EXPECT_EQ(host.log.size(), logged + 1) << text;

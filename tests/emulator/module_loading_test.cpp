@@ -38,7 +38,8 @@ TEST_F(ModuleLoading, WrongVersionsWriteNothing) {
             record.fill(0xA5);
             auto before = record;
             host.services.clearRequests();
-            EXPECT_EQ(host.activate(className, version, record.data()), AFUNC_BADVERSION) << className << " v" << version;
+            EXPECT_EQ(host.activate(className, version, record.data()), AFUNC_BADVERSION)
+                << className << " v" << version;
             EXPECT_EQ(record, before) << className << " v" << version;
             EXPECT_TRUE(host.services.requests().empty());
         }

@@ -61,11 +61,24 @@ TEST_F(EditorPanelTest, OpensCentredWithEveryControlInItsPlace) {
         int x, y;
     };
     const Place places[CONTROL_COUNT] = {
-        {"Character Name", 120, 8}, {"Add", 10, 40},           {"Delete", 62, 40},           {"Tab Name", 232, 62},
-        {"Width", 232, 86},         {"Height", 352, 86},       {"Margin Top", 232, 110},     {"Left", 352, 110},
-        {"Button Width", 232, 134}, {"Height", 352, 134},      {"Normal Color", 232, 158},   {"Select Color", 352, 158},
-        {"Button Text", 232, 182},  {"Fit Text Size", 352, 182}, {"Add Select Item", 8, 224}, {"Delete", 108, 224},
-        {"Select All Null", 350, 224}, {"Export", 177, 500},
+        {"Character Name", 120, 8},
+        {"Add", 10, 40},
+        {"Delete", 62, 40},
+        {"Tab Name", 232, 62},
+        {"Width", 232, 86},
+        {"Height", 352, 86},
+        {"Margin Top", 232, 110},
+        {"Left", 352, 110},
+        {"Button Width", 232, 134},
+        {"Height", 352, 134},
+        {"Normal Color", 232, 158},
+        {"Select Color", 352, 158},
+        {"Button Text", 232, 182},
+        {"Fit Text Size", 352, 182},
+        {"Add Select Item", 8, 224},
+        {"Delete", 108, 224},
+        {"Select All Null", 350, 224},
+        {"Export", 177, 500},
     };
     EditorPanel *editor = open(first);
     ASSERT_NE(editor, nullptr);
@@ -167,8 +180,8 @@ TEST_F(EditorPanelTest, DrawCallbackPaintsTheSwatchesFromTheCurrentTab) {
         const emu::Control &area = control(swatch);
         emu::Rgb pixel = panel().framebuffer.pixel(area.hotX() + area.hotW / 2, area.hotY() + area.hotH / 2);
         const int32_t *rgb = swatch == CONTROL_NORMAL_COLOR ? tab->normalColor : tab->selectColor;
-        EXPECT_EQ(pixel, (emu::Rgb{static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]),
-                                   static_cast<uint8_t>(rgb[2])}))
+        EXPECT_EQ(pixel,
+                  (emu::Rgb{static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]), static_cast<uint8_t>(rgb[2])}))
             << swatch;
     }
 }
@@ -235,11 +248,16 @@ TEST_F(EditorPanelTest, NumberFieldsAreClamped) {
         int stored;
     };
     const Case cases[] = {
-        {CONTROL_WIDTH, "50", &Tab::width, 100},          {CONTROL_WIDTH, "1025", &Tab::width, 1024},
-        {CONTROL_WIDTH, "700", &Tab::width, 700},         {CONTROL_HEIGHT, "99999", &Tab::height, 1024},
-        {CONTROL_MARGIN_TOP, "-3", &Tab::marginTop, 0},   {CONTROL_MARGIN_TOP, "5000", &Tab::marginTop, 5000},
-        {CONTROL_LEFT, "-1", &Tab::left, 0},              {CONTROL_BUTTON_WIDTH, "1", &Tab::buttonWidth, 2},
-        {CONTROL_BUTTON_HEIGHT, "1", &Tab::buttonHeight, 2}, {CONTROL_BUTTON_HEIGHT, "3000", &Tab::buttonHeight, 3000},
+        {CONTROL_WIDTH, "50", &Tab::width, 100},
+        {CONTROL_WIDTH, "1025", &Tab::width, 1024},
+        {CONTROL_WIDTH, "700", &Tab::width, 700},
+        {CONTROL_HEIGHT, "99999", &Tab::height, 1024},
+        {CONTROL_MARGIN_TOP, "-3", &Tab::marginTop, 0},
+        {CONTROL_MARGIN_TOP, "5000", &Tab::marginTop, 5000},
+        {CONTROL_LEFT, "-1", &Tab::left, 0},
+        {CONTROL_BUTTON_WIDTH, "1", &Tab::buttonWidth, 2},
+        {CONTROL_BUTTON_HEIGHT, "1", &Tab::buttonHeight, 2},
+        {CONTROL_BUTTON_HEIGHT, "3000", &Tab::buttonHeight, 3000},
     };
     open(first);
     ASSERT_EQ(emu::currentHost(), &host);

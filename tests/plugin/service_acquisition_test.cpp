@@ -33,9 +33,9 @@ struct ServiceAcquisition : ::testing::Test {
 
 TEST_F(ServiceAcquisition, FirstActivationRequestsEachServiceOnceInOrder) {
     ASSERT_EQ(activate(), AFUNC_OK);
-    EXPECT_EQ(requestedNames(), (std::vector<std::string>{"Directory Info", "File Request 2", "LW Item Info 5",
-                                                          "Info Messages 2", "LW Object Info 7", "LWPanelServices",
-                                                          "RasterServices"}));
+    EXPECT_EQ(requestedNames(),
+              (std::vector<std::string>{"Directory Info", "File Request 2", "LW Item Info 5", "Info Messages 2",
+                                        "LW Object Info 7", "LWPanelServices", "RasterServices"}));
     EXPECT_EQ(hostServices.globalFunc, emu::globalFunc);
     EXPECT_EQ(hostServices.latestGlobalFunc, emu::globalFunc);
     EXPECT_NE(hostServices.itemInfo, nullptr);

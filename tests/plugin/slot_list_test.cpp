@@ -39,8 +39,7 @@ TEST_F(ListFixture, PayloadAtResolvesPositions) {
 }
 
 TEST_F(ListFixture, EmptyListHasNoElementAnywhere) {
-    for (int32_t position : {-1, 0, 1})
-        EXPECT_EQ(payloadAt(list, position), 0u);
+    for (int32_t position : {-1, 0, 1}) EXPECT_EQ(payloadAt(list, position), 0u);
     removeAt(list, -1);
     removeAt(list, 0);
     swapPayloads(list, 0, -1);
@@ -122,8 +121,8 @@ TEST(SlotListGrowth, GrowsByItsStepAndKeepsOrder) {
     struct Case {
         int32_t capacity, growth, appended, expectedCapacity;
     };
-    for (Case c : {Case{10, 5, 10, 10}, Case{10, 5, 11, 15}, Case{10, 5, 16, 20}, Case{50, 10, 50, 50},
-                   Case{50, 10, 51, 60}}) {
+    for (Case c :
+         {Case{10, 5, 10, 10}, Case{10, 5, 11, 15}, Case{10, 5, 16, 20}, Case{50, 10, 50, 50}, Case{50, 10, 51, 60}}) {
         SlotList *list = newSlotList(c.capacity, c.growth);
         for (int32_t i = 0; i < c.appended; ++i) ASSERT_EQ(append(list, static_cast<uintptr_t>(i + 1)), i);
         EXPECT_EQ(list->capacity, c.expectedCapacity) << c.appended << " appended";

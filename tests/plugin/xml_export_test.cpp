@@ -19,8 +19,8 @@
 #include "host_services.h"
 #include "layout_host.h"
 #include "picker.h"
-#include "xml_export.h"
 #include "test_files.h"
+#include "xml_export.h"
 
 namespace {
 
