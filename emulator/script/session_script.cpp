@@ -339,11 +339,11 @@ bool parseExpect(ScriptStep &step, const Words &args, std::string &reason) {
                  "panel-place, instances, file or message";
         return false;
     }
-    for (const ExpectSpec &spec : kExpects) {
-        if (args[0] != spec.name) continue;
-        step.expect = spec.kind;
-        if (spec.parse(step, Words(args.begin() + 1, args.end()), reason)) return true;
-        reason = std::string(spec.usage) + ": " + reason;
+    for (const ExpectSpec &entry : kExpects) {
+        if (args[0] != entry.name) continue;
+        step.expect = entry.kind;
+        if (entry.parse(step, Words(args.begin() + 1, args.end()), reason)) return true;
+        reason = std::string(entry.usage) + ": " + reason;
         return false;
     }
     reason = "expect: unknown check \"" + args[0] + "\"";
@@ -398,11 +398,11 @@ bool parseScript(std::string_view text, const std::string &fileName, Script &scr
                 step.kind = StepKind::Expect;
                 if (!parseExpect(step, args, reason)) return fail(reason);
             }
-            for (const StepSpec &spec : kSteps) {
-                if (known || words[0] != spec.name) continue;
+            for (const StepSpec &entry : kSteps) {
+                if (known || words[0] != entry.name) continue;
                 known = true;
-                step.kind = spec.kind;
-                if (!spec.parse(step, args, reason)) return fail(std::string(spec.usage) + ": " + reason);
+                step.kind = entry.kind;
+                if (!entry.parse(step, args, reason)) return fail(std::string(entry.usage) + ": " + reason);
             }
             if (!known) return fail("unknown step \"" + words[0] + "\"");
             script.steps.push_back(std::move(step));
@@ -426,8 +426,8 @@ bool readScriptFile(const std::string &path, Script &script, std::string &error)
 
 std::string scriptSynopsis() {
     std::string text;
-    for (const StepSpec &spec : kSteps) text += std::string("  ") + spec.usage + "\n";
-    for (const ExpectSpec &spec : kExpects) text += std::string("  ") + spec.usage + "\n";
+    for (const StepSpec &entry : kSteps) text += std::string("  ") + entry.usage + "\n";
+    for (const ExpectSpec &entry : kExpects) text += std::string("  ") + entry.usage + "\n";
     return text;
 }
 

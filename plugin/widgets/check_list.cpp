@@ -96,8 +96,9 @@ CheckList *createCheckList(int columnCount, const int *columnSpecs, int width, i
         if (columnSpecs[c] > 0) left -= columnSpecs[c];
     if (left < 0) left = 0;
     for (int c = 0; c < state->columnCount; ++c) {
-        int spec = columnSpecs[c];
-        state->columnWidths[c] = spec > 0 ? spec : static_cast<int>(static_cast<float>(-spec) * left / 100.0f);
+        int requested = columnSpecs[c];
+        state->columnWidths[c] =
+            requested > 0 ? requested : static_cast<int>(static_cast<float>(-requested) * left / 100.0f);
     }
     state->selection = -1;
     state->checks = newSlotList(kChecksCapacity, kChecksGrowth);

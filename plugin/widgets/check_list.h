@@ -30,7 +30,7 @@ struct CheckList {
     SlotList *checks; // position = row; payload 1 checked, 0 not
 };
 
-// A spec > 0 is a width in pixels taken off what is left; -p is p percent of
+// A column entry > 0 is a width in pixels taken off what is left; -p is p percent of
 // what is left. `state` is the caller's storage, or null to allocate a
 // zero-filled one (which the caller then deletes).
 CheckList *createCheckList(int columnCount, const int *columnSpecs, int width, int height, CheckList *state);

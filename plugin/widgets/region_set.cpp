@@ -44,21 +44,21 @@ RegionSet *buildRegionSet(const RegionSpec *table, LWPanelID panel, RegionSet *s
     }
     set->count = count;
     for (int i = 0; i < count; ++i) {
-        const RegionSpec &spec = table[i];
+        const RegionSpec &row = table[i];
         set->regions[i] = Region{
-            .id = spec.id,
-            .x = spec.x,
-            .y = spec.y,
-            .width = spec.width,
-            .height = spec.height,
-            .dirty = spec.dirty,
-            .messageHandler = spec.messageHandler,
-            .mouseHandler = spec.mouseHandler,
-            .drawHandler = spec.drawHandler,
-            .destroyHandler = spec.destroyHandler,
+            .id = row.id,
+            .x = row.x,
+            .y = row.y,
+            .width = row.width,
+            .height = row.height,
+            .dirty = row.dirty,
+            .messageHandler = row.messageHandler,
+            .mouseHandler = row.mouseHandler,
+            .drawHandler = row.drawHandler,
+            .destroyHandler = row.destroyHandler,
             .userData = nullptr, // attached by the owner of the widget states
         };
-        set->rasters[i] = rasterCreate(spec.width, spec.height);
+        set->rasters[i] = rasterCreate(row.width, row.height);
     }
     set->panel = panel;
     set->active = -1;
