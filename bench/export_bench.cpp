@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host_services.h"
-#include "picker.h"
-#include "xml_export.h"
+#include "export/xml_export.h"
+#include "host/host_services.h"
+#include "model/picker.h"
 
 namespace {
 

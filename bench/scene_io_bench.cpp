@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "binary_blocks.h"
-#include "picker.h"
-#include "scene_blocks.h"
-#include "text_blocks.h"
+#include "model/picker.h"
+#include "model/scene_blocks.h"
+#include "scene/binary_blocks.h"
+#include "scene/text_blocks.h"
 
 namespace {
 

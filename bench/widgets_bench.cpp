@@ -7,16 +7,17 @@
 
 #include <cstdio>
 
-#include "check_list.h"
-#include "display.h"
-#include "host_services.h"
-#include "panel_services.h"
-#include "panel_surface.h"
-#include "raster_calls.h"
-#include "raster_services.h"
-#include "region_set.h"
-#include "row_list.h"
-#include "scroll_bar.h"
+#include "editor/editor_regions.h"
+#include "host/host_services.h"
+#include "ui/display.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
+#include "ui/raster_services.h"
+#include "widgets/check_list.h"
+#include "widgets/raster_calls.h"
+#include "widgets/region_set.h"
+#include "widgets/row_list.h"
+#include "widgets/scroll_bar.h"
 
 namespace {
 

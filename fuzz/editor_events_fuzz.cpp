@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "editor_panel.h"
-#include "host_services.h"
-#include "layout_host.h"
-#include "panel_controls.h"
-#include "panel_input.h"
-#include "panel_services.h"
-#include "panel_surface.h"
-#include "servers.h"
+#include "editor/editor_panel.h"
+#include "host/host_services.h"
+#include "loader/layout_host.h"
+#include "servers/servers.h"
+#include "ui/display.h"
+#include "ui/panel_controls.h"
+#include "ui/panel_input.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "binary_blocks.h"
-#include "picker.h"
-#include "scene_binary_reader.h"
-#include "scene_blocks.h"
-#include "scene_text_reader.h"
-#include "text_blocks.h"
+#include "model/picker.h"
+#include "model/scene_blocks.h"
+#include "scene/binary_blocks.h"
+#include "scene/scene_binary_reader.h"
+#include "scene/scene_text_reader.h"
+#include "scene/text_blocks.h"
 
 namespace fuzzcheck {
 

@@ -1,13 +1,13 @@
 // Loads a scene with its Tessarune instances and saves it in the other form
 // (or the one asked for): plain lines unchanged, each picker written through
 // its instance's save function.
-#include "convert_command.h"
+#include "app/convert_command.h"
 
 #include <cstdio>
 
-#include "layout_host.h"
-#include "module_path.h"
-#include "scene_file.h"
+#include "app/module_path.h"
+#include "loader/layout_host.h"
+#include "scene/scene_file.h"
 
 namespace emu {
 

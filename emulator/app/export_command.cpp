@@ -3,21 +3,21 @@
 // does, and presses its "Export" button with the save requester answered by
 // OUT.xml. Errors the module shows through "Info Messages 2" go to stderr and
 // make the command fail.
-#include "export_command.h"
+#include "app/export_command.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
-#include "layout_host.h"
-#include "layout_services.h"
-#include "module_path.h"
-#include "panel_controls.h"
-#include "panel_input.h"
-#include "panel_services.h"
-#include "panel_surface.h"
-#include "scene_file.h"
+#include "app/module_path.h"
+#include "loader/layout_host.h"
+#include "scene/scene_file.h"
+#include "services/layout_services.h"
+#include "ui/panel_controls.h"
+#include "ui/panel_input.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
 
 namespace emu {
 

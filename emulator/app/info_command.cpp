@@ -1,15 +1,15 @@
 // Lists a scene's items, one per line, then the picker of each Tessarune
 // instance as the instance saves it: its name, its tabs with their settings,
 // and the items of each tab.
-#include "info_command.h"
+#include "app/info_command.h"
 
 #include <cstdio>
 
-#include "layout_host.h"
-#include "module_path.h"
-#include "scene.h"
-#include "scene_file.h"
-#include "text_blocks.h"
+#include "app/module_path.h"
+#include "loader/layout_host.h"
+#include "scene/scene.h"
+#include "scene/scene_file.h"
+#include "scene/text_blocks.h"
 
 namespace emu {
 

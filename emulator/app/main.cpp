@@ -1,11 +1,11 @@
 // The `tessarune` command: the Layout emulator driven from the command line.
 #include <CLI/CLI.hpp>
 
-#include "convert_command.h"
-#include "export_command.h"
-#include "info_command.h"
-#include "render_command.h"
-#include "run_command.h"
+#include "app/convert_command.h"
+#include "app/export_command.h"
+#include "app/info_command.h"
+#include "app/render_command.h"
+#include "app/run_command.h"
 
 int main(int argc, char **argv) {
     CLI::App app{"Tessarune: a character picker for LightWave Layout, run in the Layout emulator."};

@@ -1,14 +1,14 @@
-#include "render_command.h"
+#include "app/render_command.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "panel_services.h"
-#include "panel_surface.h"
-#include "png_writer.h"
-#include "scene_file.h"
-#include "session_player.h"
-#include "session_setup.h"
+#include "app/session_setup.h"
+#include "scene/scene_file.h"
+#include "script/session_player.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
+#include "ui/png_writer.h"
 
 namespace emu {
 

@@ -1,10 +1,10 @@
-#include "run_command.h"
+#include "app/run_command.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "session_player.h"
-#include "session_setup.h"
+#include "app/session_setup.h"
+#include "script/session_player.h"
 
 namespace emu {
 

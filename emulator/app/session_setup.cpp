@@ -1,7 +1,7 @@
-#include "session_setup.h"
+#include "app/session_setup.h"
 
-#include "module_path.h"
-#include "panel_services.h"
+#include "app/module_path.h"
+#include "ui/panel_services.h"
 
 namespace emu {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "layout_host.h"
-#include "session_script.h"
+#include "loader/layout_host.h"
+#include "script/session_script.h"
 
 namespace emu {
 

@@ -1,12 +1,12 @@
 // Instance lifecycle and command handling of the emulated Layout.
-#include "layout_host.h"
+#include "loader/layout_host.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "layout_services.h"
-#include "panel_services.h"
-#include "raster_services.h"
+#include "services/layout_services.h"
+#include "ui/panel_services.h"
+#include "ui/raster_services.h"
 
 namespace emu {
 

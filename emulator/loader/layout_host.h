@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "loader/module_loader.h"
 #include "lwglobsrv.h"
 #include "lwmaster.h"
-#include "module_loader.h"
-#include "scene.h"
-#include "service_table.h"
+#include "scene/scene.h"
+#include "services/service_table.h"
 
 namespace emu {
 

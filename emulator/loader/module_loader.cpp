@@ -1,6 +1,6 @@
 // Module loading. A module is refused before any of its code runs when its
 // descriptor is missing or carries the wrong sync value.
-#include "module_loader.h"
+#include "loader/module_loader.h"
 
 #include <dlfcn.h>
 

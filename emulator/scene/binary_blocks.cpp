@@ -1,10 +1,10 @@
 // Binary block trees: the checker, the load state that walks a checked tree
 // and the save state that writes one, lengths patched when a block closes.
-#include "binary_blocks.h"
+#include "scene/binary_blocks.h"
 
 #include <cstring>
 
-#include "text_blocks.h"
+#include "scene/text_blocks.h"
 
 namespace emu {
 

@@ -1,12 +1,12 @@
 // Object files are IFF: "FORM", a length, "LWO2" or "LWOB", then chunks of a
 // four-letter ID, a 4-byte big-endian length and the data, padded to even.
-#include "object_points.h"
+#include "scene/object_points.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "binary_blocks.h"
+#include "scene/binary_blocks.h"
 
 namespace emu {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "scene.h"
+#include "scene/scene.h"
 
 namespace emu {
 

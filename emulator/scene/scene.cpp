@@ -1,5 +1,5 @@
 // Item lookup, default Schematic positions and the selection.
-#include "scene.h"
+#include "scene/scene.h"
 
 #include <algorithm>
 

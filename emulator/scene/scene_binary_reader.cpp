@@ -1,10 +1,10 @@
 // Binary scenes: chunk by chunk, every length checked against what is left
 // before it is followed. Plain lines go through the same line scanner as in a
 // text scene.
-#include "scene_binary_reader.h"
+#include "scene/scene_binary_reader.h"
 
-#include "binary_blocks.h"
-#include "scene_line_scanner.h"
+#include "scene/binary_blocks.h"
+#include "scene/scene_line_scanner.h"
 
 namespace emu {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scene.h"
-#include "text_blocks.h"
+#include "scene/scene.h"
+#include "scene/text_blocks.h"
 
 namespace emu {
 

@@ -1,7 +1,7 @@
 // Scene loading and saving over buffers, and the file shell around them.
 // A load is all or nothing: the file is read and checked in full, and the
 // instances for it are created, before anything of the session changes.
-#include "scene_file.h"
+#include "scene/scene_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,13 +10,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "binary_blocks.h"
-#include "layout_host.h"
-#include "object_points.h"
-#include "scene_binary_reader.h"
-#include "scene_file_system.h"
-#include "scene_text_reader.h"
-#include "scene_writer.h"
+#include "loader/layout_host.h"
+#include "scene/binary_blocks.h"
+#include "scene/object_points.h"
+#include "scene/scene_binary_reader.h"
+#include "scene/scene_file_system.h"
+#include "scene/scene_text_reader.h"
+#include "scene/scene_writer.h"
 
 namespace emu {
 

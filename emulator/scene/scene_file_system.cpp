@@ -1,5 +1,5 @@
 // Atomic file replacement over the system calls in `fileSystemCalls()`.
-#include "scene_file_system.h"
+#include "scene/scene_file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,11 +3,11 @@
 // same scheme: type in the first hex digit, then the index (for bones: the
 // bone's number within its object in the next three digits, the object's
 // index in the last four).
-#include "scene_items_reader.h"
+#include "scene/scene_items_reader.h"
 
 #include <cstdlib>
 
-#include "scene_text_reader.h"
+#include "scene/scene_text_reader.h"
 
 namespace emu {
 

@@ -1,9 +1,9 @@
 // The plain lines of a scene. Other plug-ins' bodies are opaque: only their
 // "EndPlugin" line is looked for. Outside them, { } blocks (envelopes and
 // the like) are counted so that their lines are not taken for item lines.
-#include "scene_line_scanner.h"
+#include "scene/scene_line_scanner.h"
 
-#include "text_blocks.h"
+#include "scene/text_blocks.h"
 
 namespace emu {
 

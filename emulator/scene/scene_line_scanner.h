@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "scene_items_reader.h"
+#include "scene/scene_items_reader.h"
 
 namespace emu {
 

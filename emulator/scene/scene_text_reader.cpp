@@ -1,11 +1,11 @@
 // Text scenes, line by line: plain lines go to the line scanner and are kept
 // byte for byte in plain segments; a Tessarune block's header and EndPlugin
 // lines frame a segment of its own, and its body is checked into tokens.
-#include "scene_text_reader.h"
+#include "scene/scene_text_reader.h"
 
 #include <optional>
 
-#include "scene_line_scanner.h"
+#include "scene/scene_line_scanner.h"
 
 namespace emu {
 

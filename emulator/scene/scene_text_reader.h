@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "scene_contents.h"
+#include "scene/scene_contents.h"
 
 namespace emu {
 

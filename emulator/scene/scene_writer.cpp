@@ -1,15 +1,15 @@
 // Scene writing. The layout is synced first, so that what is written and what
 // the session remembers about the file stay the same.
-#include "scene_writer.h"
+#include "scene/scene_writer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 
-#include "binary_blocks.h"
-#include "layout_host.h"
-#include "scene_binary_reader.h"
-#include "text_blocks.h"
+#include "loader/layout_host.h"
+#include "scene/binary_blocks.h"
+#include "scene/scene_binary_reader.h"
+#include "scene/text_blocks.h"
 
 namespace emu {
 

@@ -1,6 +1,6 @@
 // Text block bodies: the checking tokenizer, the load state that walks its
 // tokens, and the save state that writes them.
-#include "text_blocks.h"
+#include "scene/text_blocks.h"
 
 #include <charconv>
 #include <cstdio>

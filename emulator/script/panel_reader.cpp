@@ -1,11 +1,11 @@
 // Controls found by label; the editor's lists read from the texts on the
 // framebuffer and the colours of their rows.
-#include "panel_reader.h"
+#include "script/panel_reader.h"
 
 #include <algorithm>
 
-#include "display.h"
-#include "panel_surface.h"
+#include "ui/display.h"
+#include "ui/panel_surface.h"
 
 namespace emu {
 

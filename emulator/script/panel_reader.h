@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "palette.h"
-#include "session_script.h"
+#include "script/session_script.h"
+#include "ui/palette.h"
 
 namespace emu {
 

@@ -1,17 +1,17 @@
 // Steps as user actions on the emulated session, and the checks of `expect`.
-#include "session_player.h"
+#include "script/session_player.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "display.h"
-#include "layout_services.h"
-#include "panel_input.h"
-#include "panel_reader.h"
-#include "panel_services.h"
-#include "panel_surface.h"
-#include "png_writer.h"
-#include "scene_file.h"
+#include "scene/scene_file.h"
+#include "script/panel_reader.h"
+#include "services/layout_services.h"
+#include "ui/display.h"
+#include "ui/panel_input.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
+#include "ui/png_writer.h"
 
 namespace emu {
 

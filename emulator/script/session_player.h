@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "layout_host.h"
-#include "palette.h"
-#include "session_script.h"
+#include "loader/layout_host.h"
+#include "script/session_script.h"
+#include "ui/palette.h"
 
 namespace emu {
 

@@ -1,6 +1,6 @@
 // The script reader: words of a line, then the step table that checks each
 // step's arguments.
-#include "session_script.h"
+#include "script/session_script.h"
 
 #include <cerrno>
 #include <climits>

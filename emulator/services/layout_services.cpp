@@ -1,13 +1,13 @@
 // Item, interface, object, message, directory, file-request, colour-picker
 // and command services. Each answers from `currentHost()`; without a session
 // they answer nothing.
-#include "layout_services.h"
+#include "services/layout_services.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-#include "layout_host.h"
+#include "loader/layout_host.h"
 #include "lwglobsrv.h"
 
 namespace emu {

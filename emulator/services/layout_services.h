@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lwglobsrv.h"
-#include "service_table.h"
+#include "services/service_table.h"
 
 namespace emu {
 

@@ -1,5 +1,5 @@
 // Service lookup by name.
-#include "service_table.h"
+#include "services/service_table.h"
 
 namespace emu {
 

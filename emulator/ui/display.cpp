@@ -1,6 +1,6 @@
-#include "display.h"
+#include "ui/display.h"
 
-#include "font.h"
+#include "ui/font.h"
 
 namespace emu {
 

@@ -1,6 +1,6 @@
 // FreeType glue. Advances are summed in 26.6 fixed point and rounded once, so
 // a text's width does not depend on how it is split.
-#include "font.h"
+#include "ui/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

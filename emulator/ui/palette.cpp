@@ -2,7 +2,7 @@
 // shade darker than the panel, light text, a muted blue-grey for selected and
 // checked rows, an amber accent for drag markers. Scroll-bar thumbs are lit
 // from the top left: highlight 4174 above face 4173 above shadow 4151.
-#include "palette.h"
+#include "ui/palette.h"
 
 namespace emu {
 

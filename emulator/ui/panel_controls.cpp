@@ -1,13 +1,13 @@
 // Control geometry, values and looks. Sizes follow the display's text
 // height: a field is one text line plus a 3-pixel inset above and below.
-#include "panel_controls.h"
+#include "ui/panel_controls.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "display.h"
-#include "font.h"
+#include "ui/display.h"
+#include "ui/font.h"
 
 namespace emu {
 

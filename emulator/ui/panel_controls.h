@@ -7,7 +7,7 @@
 #include <string>
 
 #include "lwpanel.h"
-#include "raster.h"
+#include "ui/raster.h"
 
 namespace emu {
 

@@ -1,11 +1,11 @@
 // User actions on a panel: control values first, then the event callback.
-#include "panel_input.h"
+#include "ui/panel_input.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
-#include "panel_surface.h"
+#include "ui/panel_surface.h"
 
 namespace emu {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "panel_controls.h"
+#include "ui/panel_controls.h"
 
 namespace emu {
 

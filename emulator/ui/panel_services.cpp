@@ -2,16 +2,16 @@
 // controls, drawing onto a panel's framebuffer, the text measure and the
 // display metrics. A handle that names no living panel or control does
 // nothing.
-#include "panel_services.h"
+#include "ui/panel_services.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 
-#include "display.h"
-#include "font.h"
-#include "layout_host.h"
-#include "panel_surface.h"
+#include "loader/layout_host.h"
+#include "ui/display.h"
+#include "ui/font.h"
+#include "ui/panel_surface.h"
 
 namespace emu {
 

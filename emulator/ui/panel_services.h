@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lwpanel.h"
-#include "service_table.h"
+#include "services/service_table.h"
 
 namespace emu {
 

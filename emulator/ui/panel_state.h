@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lwpanel.h"
-#include "panel_controls.h"
+#include "ui/panel_controls.h"
 
 namespace emu {
 

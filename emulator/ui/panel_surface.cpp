@@ -1,6 +1,6 @@
 // Living panels, so that a stale or foreign handle converts to null instead
 // of to freed memory.
-#include "panel_surface.h"
+#include "ui/panel_surface.h"
 
 #include <set>
 

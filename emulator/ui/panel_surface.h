@@ -6,8 +6,8 @@
 #include <string>
 
 #include "lwtypes.h"
-#include "panel_state.h"
-#include "raster.h"
+#include "ui/panel_state.h"
+#include "ui/raster.h"
 
 namespace emu {
 

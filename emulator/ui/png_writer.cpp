@@ -1,6 +1,6 @@
 // libpng glue: 8-bit RGBA, no interlace, written through a callback into a
 // byte vector so that files and memory share one encoder.
-#include "png_writer.h"
+#include "ui/png_writer.h"
 
 #include <png.h>
 

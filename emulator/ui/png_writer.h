@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "raster.h"
+#include "ui/raster.h"
 
 namespace emu {
 

@@ -1,13 +1,13 @@
 // Clipped drawing into RGBA buffers. Boxes and copies are intersected with
 // the raster once; lines and text test every pixel.
-#include "raster.h"
+#include "ui/raster.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "font.h"
+#include "ui/font.h"
 
 namespace emu {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "palette.h"
+#include "ui/palette.h"
 
 namespace emu {
 

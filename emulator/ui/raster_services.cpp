@@ -1,10 +1,10 @@
 // The raster-services table. Handles are the addresses of living Raster
 // objects; a call with any other handle does nothing.
-#include "raster_services.h"
+#include "ui/raster_services.h"
 
 #include <set>
 
-#include "panel_surface.h"
+#include "ui/panel_surface.h"
 
 namespace emu {
 

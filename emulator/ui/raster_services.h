@@ -5,8 +5,8 @@
 #pragma once
 
 #include "lwraster.h"
-#include "raster.h"
-#include "service_table.h"
+#include "services/service_table.h"
+#include "ui/raster.h"
 
 namespace emu {
 

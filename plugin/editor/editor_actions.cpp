@@ -1,14 +1,14 @@
 // The control dispatcher and the actions of the 18 controls. Each action
 // changes the model, then brings the screen up to date in the one way fixed
 // for that control.
-#include "editor_actions.h"
+#include "editor/editor_actions.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "host_services.h"
-#include "panel_values.h"
-#include "xml_export.h"
+#include "editor/panel_values.h"
+#include "export/xml_export.h"
+#include "host/host_services.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What the editor's controls and list hooks do.
 #pragma once
 
-#include "editor_panel.h"
+#include "editor/editor_panel.h"
 
 // The event callback of all 18 controls.
 void onControlEvent(LWControl *control, void *editor);

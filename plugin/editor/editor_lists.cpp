@@ -3,10 +3,10 @@
 // does nothing and answers 0 or an empty text.
 #include <cstring>
 
-#include "editor_actions.h"
-#include "host_services.h"
-#include "pixel_icons.h"
-#include "raster_calls.h"
+#include "editor/editor_actions.h"
+#include "host/host_services.h"
+#include "widgets/pixel_icons.h"
+#include "widgets/raster_calls.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The editor panel: built once on first use, re-bound to whichever
 // instance's options are invoked, destroyed with any master instance.
-#include "editor_panel.h"
+#include "editor/editor_panel.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "editor_actions.h"
-#include "host_services.h"
-#include "panel_values.h"
+#include "editor/editor_actions.h"
+#include "editor/panel_values.h"
+#include "host/host_services.h"
 
 namespace {
 

@@ -2,13 +2,14 @@
 // a Character, refresh from the model, the panel callbacks and teardown.
 #pragma once
 
-#include "check_list.h"
+#include "editor/editor_regions.h"
 #include "lwpanel.h"
 #include "lwtypes.h"
-#include "picker.h"
-#include "region_set.h"
-#include "row_list.h"
-#include "scroll_bar.h"
+#include "model/picker.h"
+#include "widgets/check_list.h"
+#include "widgets/region_set.h"
+#include "widgets/row_list.h"
+#include "widgets/scroll_bar.h"
 
 // Positions of the controls in `EditorPanel::controls`, in the order they
 // are added.

@@ -1,6 +1,6 @@
-#include "panel_values.h"
+#include "editor/panel_values.h"
 
-#include "picker.h"
+#include "model/picker.h"
 
 LWPanControlDesc controlDesc{};
 LWValue intValue{};

@@ -1,12 +1,12 @@
 // The button layout. The arithmetic runs in double precision in a fixed order
 // (difference, product, sum, truncation) and the module is compiled without
 // fused multiply-add, so every processor places the buttons alike.
-#include "button_layout.h"
+#include "export/button_layout.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "host_services.h"
+#include "host/host_services.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lwtypes.h"
-#include "picker.h"
+#include "model/picker.h"
 
 // Writes `x`, `y` and `width` of every TabItem of the Tab: the bounding box of
 // the items' Schematic positions is stretched onto width × height at (left,

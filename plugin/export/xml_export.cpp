@@ -2,7 +2,7 @@
 // every platform: the file is written as bytes, never in a text mode. Names
 // are written as the 8-bit bytes the model and the host hold; only the four
 // characters that would break the markup become entities.
-#include "xml_export.h"
+#include "export/xml_export.h"
 
 #include <array>
 #include <cerrno>
@@ -15,8 +15,8 @@
 #include <string>
 #include <system_error>
 
-#include "button_layout.h"
-#include "host_services.h"
+#include "export/button_layout.h"
+#include "host/host_services.h"
 #include "lwglobsrv.h"
 #include "lwmodule.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lwtypes.h"
-#include "picker.h"
+#include "model/picker.h"
 
 constexpr int kExportBufferSize = 260;
 

@@ -1,6 +1,6 @@
 // Service acquisition. Every result is stored as it comes, null included:
 // the host decides what it offers, and the helpers cope with what is missing.
-#include "host_services.h"
+#include "host/host_services.h"
 
 HostServices hostServices{};
 

@@ -1,5 +1,5 @@
 // Creation and release of the picker records.
-#include "picker.h"
+#include "model/picker.h"
 
 #include <cstdio>
 #include <cstdlib>

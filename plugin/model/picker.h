@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "lwtypes.h"
-#include "slot_list.h"
+#include "model/slot_list.h"
 
 // Names are NUL-terminated 8-bit strings of at most 259 characters.
 constexpr int kNameSize = 260;

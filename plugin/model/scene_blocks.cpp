@@ -2,7 +2,7 @@
 // with its settings and a BBLK of item IDs. Loading tolerates missing,
 // repeated, reordered and unknown blocks: a missing block leaves the field as
 // it was, a repeated one overwrites it, every TBLK and BITM adds a record.
-#include "scene_blocks.h"
+#include "model/scene_blocks.h"
 
 #include <cstdlib>
 #include <vector>

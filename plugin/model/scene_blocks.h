@@ -3,7 +3,7 @@
 
 #include "lwio.h"
 #include "lwtypes.h"
-#include "picker.h"
+#include "model/picker.h"
 
 // The block identifiers of the three nesting levels, in table order, each
 // list closed by a record with ID 0 and a null token. The shared token "name"

@@ -1,6 +1,6 @@
 // SlotList operations. Freed slots are reused by the next append, so the
 // order of the array says nothing about the order of the list.
-#include "slot_list.h"
+#include "model/slot_list.h"
 
 #include <cstdlib>
 #include <cstring>

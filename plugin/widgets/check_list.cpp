@@ -3,12 +3,12 @@
 // slot links, never a walk from `head` per position: a press writes them in
 // one pass (a Ctrl-press first walks to the lowest checked row and stops
 // there), a drawing walks to its first row once.
-#include "check_list.h"
+#include "widgets/check_list.h"
 
 #include <memory>
 #include <new>
 
-#include "raster_calls.h"
+#include "widgets/raster_calls.h"
 
 namespace {
 

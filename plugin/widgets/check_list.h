@@ -3,8 +3,8 @@
 // modifier keys. The states live in a SlotList whose payloads are 0 or 1.
 #pragma once
 
-#include "region_set.h"
-#include "slot_list.h"
+#include "model/slot_list.h"
+#include "widgets/region_set.h"
 
 struct CheckList {
     int columnCount;

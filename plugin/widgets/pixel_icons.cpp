@@ -1,9 +1,9 @@
 // The pixel-icon table. Icons are drawn as pictures below: '#' is a set
 // pixel. Only the check mark and the two drag triangles are drawn by the
 // widgets; the other entries keep their sizes and have empty bitmaps.
-#include "pixel_icons.h"
+#include "widgets/pixel_icons.h"
 
-#include "raster_calls.h"
+#include "widgets/raster_calls.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Thin wrappers: each checks the service and its slot before calling.
-#include "raster_calls.h"
+#include "widgets/raster_calls.h"
 
-#include "host_services.h"
+#include "host/host_services.h"
 
 namespace {
 constexpr int kFallbackTextHeight = 14;

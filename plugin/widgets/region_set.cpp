@@ -1,20 +1,9 @@
 // The region manager: building, mouse dispatch, redraw, messages, teardown.
-#include "region_set.h"
+#include "widgets/region_set.h"
 
 #include <new>
 
-#include "check_list.h"
-#include "raster_calls.h"
-#include "row_list.h"
-#include "scroll_bar.h"
-
-const RegionSpec editorRegionTable[5] = {
-    {REGION_TAB_LIST, 6, 64, 120, 144, 1, rowListMessage, rowListMouse, rowListDraw, nullptr, nullptr},
-    {REGION_TAB_SCROLL, 129, 64, 18, 144, 1, scrollBarMessage, scrollBarMouse, scrollBarDraw, nullptr, nullptr},
-    {REGION_ITEM_LIST, 4, 248, 420, 240, 1, checkListMessage, checkListMouse, checkListDraw, destroyCheckList, nullptr},
-    {REGION_ITEM_SCROLL, 427, 248, 18, 240, 1, scrollBarMessage, scrollBarMouse, scrollBarDraw, nullptr, nullptr},
-    {},
-};
+#include "widgets/raster_calls.h"
 
 namespace {
 

@@ -88,11 +88,6 @@ enum RegionMessage {
     RM_GET_CHECKS = 16 // SlotList **: check lists only
 };
 
-// The editor's four regions: tab list, its scroll bar, item list, its scroll
-// bar, then the terminating row.
-enum EditorRegion { REGION_TAB_LIST = 0, REGION_TAB_SCROLL = 1, REGION_ITEM_LIST = 2, REGION_ITEM_SCROLL = 3 };
-extern const RegionSpec editorRegionTable[5];
-
 // Builds the regions of `table` with a raster each. `set` is zero-filled
 // storage from `new RegionSet{}`, or null to have one allocated; either way
 // destroyRegionSet deletes it.

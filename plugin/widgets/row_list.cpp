@@ -1,8 +1,8 @@
 // Row list: state, messages, mouse (selection and drag reordering), drawing.
-#include "row_list.h"
+#include "widgets/row_list.h"
 
-#include "pixel_icons.h"
-#include "raster_calls.h"
+#include "widgets/pixel_icons.h"
+#include "widgets/raster_calls.h"
 
 namespace {
 

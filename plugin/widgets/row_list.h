@@ -3,7 +3,7 @@
 // dragging. The list stores no entries; it asks its callbacks each time.
 #pragma once
 
-#include "region_set.h"
+#include "widgets/region_set.h"
 
 struct RowList {
     int iconColumns;

@@ -1,12 +1,12 @@
 // Scroll bar: state, messages, mouse, drawing. The thumb arithmetic is 32-bit
 // float, left to right, truncated toward zero (the module is built without
 // fused multiply-add), so a thumb lands on the same pixel on every machine.
-#include "scroll_bar.h"
+#include "widgets/scroll_bar.h"
 
 #include <cmath>
 #include <limits>
 
-#include "raster_calls.h"
+#include "widgets/raster_calls.h"
 
 namespace {
 

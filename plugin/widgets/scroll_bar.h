@@ -3,7 +3,7 @@
 // thumb from them and sets the first row with RM_SET_TOP when dragged or paged.
 #pragma once
 
-#include "region_set.h"
+#include "widgets/region_set.h"
 
 struct ScrollBar {
     int width;       // region width, copied at RM_INIT

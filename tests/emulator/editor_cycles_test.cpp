@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "module_fixture.h"
-#include "panel_controls.h"
-#include "panel_input.h"
-#include "panel_services.h"
-#include "panel_surface.h"
+#include "ui/panel_controls.h"
+#include "ui/panel_input.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "module_fixture.h"
-#include "panel_services.h"
-#include "panel_surface.h"
-#include "scene_file.h"
-#include "session_player.h"
+#include "scene/scene_file.h"
+#include "script/session_player.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
 
 namespace {
 

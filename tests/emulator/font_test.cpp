@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "display.h"
-#include "font.h"
+#include "ui/display.h"
+#include "ui/font.h"
 
 namespace {
 

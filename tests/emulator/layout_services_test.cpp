@@ -2,7 +2,7 @@
 // from a scene built in code.
 #include <gtest/gtest.h>
 
-#include "layout_host.h"
+#include "loader/layout_host.h"
 #include "lwglobsrv.h"
 
 namespace {

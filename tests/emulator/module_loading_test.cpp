@@ -9,8 +9,8 @@
 #include <set>
 
 #include "lwmaster.h"
+#include "model/picker.h"
 #include "module_fixture.h"
-#include "picker.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
-#include "font.h"
-#include "layout_host.h"
-#include "panel_input.h"
-#include "panel_services.h"
-#include "panel_surface.h"
+#include "loader/layout_host.h"
+#include "ui/display.h"
+#include "ui/font.h"
+#include "ui/panel_input.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
 
 namespace {
 

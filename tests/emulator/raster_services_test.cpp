@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "display.h"
-#include "font.h"
-#include "layout_host.h"
-#include "palette.h"
-#include "panel_services.h"
-#include "panel_surface.h"
-#include "png_writer.h"
-#include "raster_services.h"
+#include "loader/layout_host.h"
+#include "ui/display.h"
+#include "ui/font.h"
+#include "ui/palette.h"
+#include "ui/panel_services.h"
+#include "ui/panel_surface.h"
+#include "ui/png_writer.h"
+#include "ui/raster_services.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "binary_blocks.h"
 #include "module_fixture.h"
-#include "scene_file.h"
+#include "scene/binary_blocks.h"
+#include "scene/scene_file.h"
 
 namespace {
 

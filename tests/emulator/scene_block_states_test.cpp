@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "binary_blocks.h"
-#include "text_blocks.h"
+#include "scene/binary_blocks.h"
+#include "scene/text_blocks.h"
 
 namespace {
 

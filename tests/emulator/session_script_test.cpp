@@ -10,9 +10,9 @@
 #include <string>
 
 #include "module_fixture.h"
-#include "panel_services.h"
-#include "session_player.h"
-#include "session_script.h"
+#include "script/session_player.h"
+#include "script/session_script.h"
+#include "ui/panel_services.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "button_layout.h"
-#include "host_services.h"
-#include "layout_host.h"
-#include "picker.h"
+#include "export/button_layout.h"
+#include "host/host_services.h"
+#include "loader/layout_host.h"
+#include "model/picker.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "check_list.h"
-#include "font.h"
-#include "pixel_icons.h"
+#include "ui/font.h"
 #include "widget_test_support.h"
+#include "widgets/check_list.h"
+#include "widgets/pixel_icons.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "picker.h"
+#include "model/picker.h"
 
 namespace {
 

@@ -8,12 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "check_list.h"
-#include "panel_surface.h"
-#include "region_set.h"
-#include "row_list.h"
-#include "scroll_bar.h"
+#include "editor/editor_regions.h"
+#include "ui/panel_surface.h"
 #include "widget_test_support.h"
+#include "widgets/check_list.h"
+#include "widgets/region_set.h"
+#include "widgets/row_list.h"
+#include "widgets/scroll_bar.h"
 
 namespace {
 

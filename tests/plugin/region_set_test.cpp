@@ -4,9 +4,10 @@
 
 #include <vector>
 
-#include "panel_surface.h"
-#include "region_set.h"
+#include "editor/editor_regions.h"
+#include "ui/panel_surface.h"
 #include "widget_test_support.h"
+#include "widgets/region_set.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "font.h"
-#include "pixel_icons.h"
-#include "row_list.h"
+#include "ui/font.h"
 #include "widget_test_support.h"
+#include "widgets/pixel_icons.h"
+#include "widgets/row_list.h"
 
 namespace {
 

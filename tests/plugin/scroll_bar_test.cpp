@@ -4,10 +4,11 @@
 
 #include <vector>
 
-#include "panel_surface.h"
-#include "row_list.h"
-#include "scroll_bar.h"
+#include "editor/editor_regions.h"
+#include "ui/panel_surface.h"
 #include "widget_test_support.h"
+#include "widgets/row_list.h"
+#include "widgets/scroll_bar.h"
 
 namespace {
 

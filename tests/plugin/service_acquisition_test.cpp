@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host_services.h"
-#include "layout_host.h"
+#include "host/host_services.h"
+#include "loader/layout_host.h"
 #include "lwmaster.h"
-#include "servers.h"
+#include "servers/servers.h"
 
 namespace {
 

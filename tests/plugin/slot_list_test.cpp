@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "slot_list.h"
+#include "model/slot_list.h"
 
 namespace {
 

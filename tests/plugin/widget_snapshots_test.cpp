@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <string>
 
-#include "check_list.h"
-#include "panel_surface.h"
-#include "pixel_icons.h"
-#include "region_set.h"
-#include "row_list.h"
-#include "scroll_bar.h"
+#include "editor/editor_regions.h"
+#include "ui/panel_surface.h"
 #include "widget_test_support.h"
+#include "widgets/check_list.h"
+#include "widgets/pixel_icons.h"
+#include "widgets/region_set.h"
+#include "widgets/row_list.h"
+#include "widgets/scroll_bar.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <utility>
 
-#include "display.h"
-#include "host_services.h"
-#include "palette.h"
-#include "panel_services.h"
-#include "png_writer.h"
-#include "raster_calls.h"
-#include "raster_services.h"
+#include "host/host_services.h"
+#include "ui/display.h"
+#include "ui/palette.h"
+#include "ui/panel_services.h"
+#include "ui/png_writer.h"
+#include "ui/raster_services.h"
+#include "widgets/raster_calls.h"
 
 struct WidgetTest : ::testing::Test {
     HostServices savedServices{};

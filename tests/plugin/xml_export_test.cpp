@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "font.h"
-#include "host_services.h"
-#include "layout_host.h"
-#include "picker.h"
+#include "export/xml_export.h"
+#include "host/host_services.h"
+#include "loader/layout_host.h"
+#include "model/picker.h"
 #include "test_files.h"
-#include "xml_export.h"
+#include "ui/font.h"
 
 namespace {
 

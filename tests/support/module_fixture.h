@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "layout_host.h"
+#include "loader/layout_host.h"
 
 struct ModuleFixture : ::testing::Test {
     emu::LayoutHost host;

@@ -1,10 +1,10 @@
 // The "MasterHandler" server: its activation and the functions of its
 // instances, whose data is one Character each.
-#include "editor_panel.h"
-#include "host_services.h"
-#include "picker.h"
-#include "scene_blocks.h"
-#include "servers.h"
+#include "editor/editor_panel.h"
+#include "host/host_services.h"
+#include "model/picker.h"
+#include "model/scene_blocks.h"
+#include "servers/servers.h"
 
 int activateMaster(int version, GlobalFunc *global, void *local, void *) {
     if (version != LWMASTER_VERSION) return AFUNC_BADVERSION;

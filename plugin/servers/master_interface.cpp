@@ -1,6 +1,6 @@
 // The "MasterInterface" server: its options entry opens the editor panel.
-#include "editor_panel.h"
-#include "servers.h"
+#include "editor/editor_panel.h"
+#include "servers/servers.h"
 
 int activateInterface(int version, GlobalFunc *, void *local, void *) {
     if (version != LWMASTER_VERSION) return AFUNC_BADVERSION;

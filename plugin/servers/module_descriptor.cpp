@@ -1,5 +1,5 @@
 // `_mod_descrip`, the module's only exported symbol, with its server list.
-#include "servers.h"
+#include "servers/servers.h"
 
 namespace {
 ServerTagInfo serverTags[] = {
