@@ -191,6 +191,42 @@ TEST_F(SceneFiles, ADestroyedInstanceLeavesNoBlock) {
         << saved;
 }
 
+// An added block starts a line of its own when the file's last line has no
+// line end, and the saved scene loads again in both forms.
+TEST_F(SceneFiles, AnAddedBlockAfterALastLineWithoutLineEndStartsANewLine) {
+    struct Case {
+        const char *what;
+        std::string scene;
+        std::string savedStart; // the saved file up to the new block's name line
+        size_t instances; // after the one added
+    };
+    const std::string fresh = "Plugin MasterHandler 1 Tessarune\n{ name \"New_Character\" }\n";
+    const std::string second = "Plugin MasterHandler 2 Tessarune\n{ name \"New_Character\" }\n";
+    const Case cases[] = {
+        {"header only", "LWSC\n5", "LWSC\n5\n" + fresh, 1},
+        {"header only, CR LF", "LWSC\r\n5", "LWSC\r\n5\r\nPlugin MasterHandler 1 Tessarune\r\n", 1},
+        {"header only, a lone CR at the end", "LWSC\r\n5\r", "LWSC\r\n5\r\nPlugin MasterHandler 1 Tessarune\r\n", 1},
+        {"another plug-in's EndPlugin last", "LWSC\n5\nPlugin MasterHandler 1 Other\nEndPlugin",
+         "LWSC\n5\nPlugin MasterHandler 1 Other\nEndPlugin\n" + second, 1},
+        {"a Tessarune EndPlugin last", "LWSC\n5\nPlugin MasterHandler 1 Tessarune\n{ name \"A\" }\nEndPlugin",
+         "LWSC\n5\nPlugin MasterHandler 1 Tessarune\n{ name \"A\" }\nEndPlugin\n" + second, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        load(c.scene);
+        addMaster();
+        std::string saved = save();
+        EXPECT_EQ(saved.substr(0, c.savedStart.size()), c.savedStart);
+        for (emu::SceneForm form : {emu::SceneForm::Text, emu::SceneForm::Binary}) {
+            std::string again = save(form);
+            std::string error;
+            EXPECT_TRUE(emu::loadScene(host, again, "again.lws", error)) << error << "\n" << again;
+            EXPECT_EQ(host.instances.size(), c.instances);
+            load(saved);
+        }
+    }
+}
+
 TEST_F(SceneFiles, AFreshSceneIsWrittenWithItsItemsAndReadsBack) {
     host.scene.add({0x10000000, emu::ItemType::Object, "Root", 0, true, 1.5, -2, 0, 8});
     host.scene.add({0x40000000, emu::ItemType::Bone, "Spine", 0x10000000, false, 0, 0, -1, 0});
