@@ -5,7 +5,8 @@
 // index in the last four).
 #include "scene/scene_items_reader.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cmath>
 
 #include "scene/scene_text_reader.h"
 
@@ -47,11 +48,14 @@ bool parseHex(std::string_view text, uint32_t &value) {
     return true;
 }
 
+// A finite decimal number, as Layout writes them: digits with an optional
+// sign, fraction and exponent. NaN, infinities, hexadecimal and values out of
+// the range of a double are refused, so that no conversion later meets them.
 bool parseNumber(std::string_view text, double &value) {
-    std::string copy(text);
-    char *end = nullptr;
-    value = std::strtod(copy.c_str(), &end);
-    return !copy.empty() && end != nullptr && *end == '\0';
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    const char *end = text.data() + text.size();
+    auto [stop, result] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    return !text.empty() && result == std::errc() && stop == end && std::isfinite(value);
 }
 
 bool isHexWord(std::string_view text) {

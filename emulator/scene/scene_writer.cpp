@@ -93,9 +93,8 @@ void addNewBlocks(LayoutHost &host, SceneFileLayout &layout) {
     std::string after = plain.text.substr(layout.insertOffset);
     // A new block starts a line of its own, even after a last line that had
     // no line end (in the plain text or as the closing of the block before).
-    std::string &lineBefore = !before.empty() || layout.insertSegment == 0
-                                  ? before
-                                  : layout.segments[layout.insertSegment - 1].closing;
+    std::string &lineBefore =
+        !before.empty() || layout.insertSegment == 0 ? before : layout.segments[layout.insertSegment - 1].closing;
     if (!lineBefore.empty() && lineBefore.back() != '\n')
         lineBefore += lineBefore.back() == '\r' ? std::string("\n") : layout.eol;
     if (layout.blankAfterInsert) after.insert(0, layout.eol);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "files/input_limits.h"
+
 namespace emu {
 
 namespace {
@@ -27,7 +29,7 @@ bool parseInteger(std::string_view word, uint32_t &bits, std::string &reason) {
     bool allDigits = !digits.empty();
     for (char c : digits) allDigits = allDigits && c >= '0' && c <= '9';
     if (!allDigits) {
-        reason = "not a number: " + std::string(word);
+        reason = "not a number: " + quotedWord(word);
         return false;
     }
     uint64_t magnitude = 0;
@@ -36,7 +38,7 @@ bool parseInteger(std::string_view word, uint32_t &bits, std::string &reason) {
         if (magnitude > 0xffffffffull) break;
     }
     if (negative ? magnitude > 0x80000000ull : magnitude > 0xffffffffull) {
-        reason = "number out of range: " + std::string(word);
+        reason = "number out of range: " + quotedWord(word);
         return false;
     }
     bits = negative ? static_cast<uint32_t>(0 - magnitude) : static_cast<uint32_t>(magnitude);

@@ -121,6 +121,23 @@ TEST_F(SceneBadInput, DamagedTextScenes) {
          "bad.lws:4: ParentItem needs a hexadecimal item ID"},
         {"Schematic position that is not a number", "LWSC\n5\nAddNullObject 10000000 A\nSchematicPosition 1 y\n",
          "bad.lws:4: SchematicPosition needs two numbers"},
+        {"point count NaN", "LWSC\n5\nAddNullObject 10000000 A\nNumPoints nan\n", "bad.lws:4: NumPoints needs a count"},
+        {"point count infinite", "LWSC\n5\nAddNullObject 10000000 A\nNumPoints inf\n",
+         "bad.lws:4: NumPoints needs a count"},
+        {"point count beyond an int", "LWSC\n5\nAddNullObject 10000000 A\nNumPoints 1e10\n",
+         "bad.lws:4: NumPoints needs a count"},
+        {"Schematic position beyond a double and NaN",
+         "LWSC\n5\nAddNullObject 10000000 A\nSchematicPosition 1e999 nan\n",
+         "bad.lws:4: SchematicPosition needs two numbers"},
+        {"Schematic position in hexadecimal", "LWSC\n5\nAddNullObject 10000000 A\nSchematicPosition 0x1p3 0\n",
+         "bad.lws:4: SchematicPosition needs two numbers"},
+        {"Schematic position -infinity", "LWSC\n5\nAddNullObject 10000000 A\nSchematicPosition 0 -infinity\n",
+         "bad.lws:4: SchematicPosition needs two numbers"},
+        {"lock NaN", "LWSC\n5\nAddNullObject 10000000 A\nItemLock nan\n", "bad.lws:4: ItemLock needs a number"},
+        {"a long number is quoted in part", text("{ w " + std::string(100000, '7') + " }\nEndPlugin\n"),
+         "bad.lws:5: number out of range: " + std::string(80, '7') + "... (100000 bytes)"},
+        {"a long word is quoted in part", text("{ w 1" + std::string(1000, 'x') + " }\nEndPlugin\n"),
+         "bad.lws:5: not a number: 1" + std::string(79, 'x') + "... (1001 bytes)"},
     };
     for (const BadInput &input : cases) expectRefused(input);
 }

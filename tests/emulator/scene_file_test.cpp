@@ -198,7 +198,7 @@ TEST_F(SceneFiles, AnAddedBlockAfterALastLineWithoutLineEndStartsANewLine) {
         const char *what;
         std::string scene;
         std::string savedStart; // the saved file up to the new block's name line
-        size_t instances; // after the one added
+        size_t instances;       // after the one added
     };
     const std::string fresh = "Plugin MasterHandler 1 Tessarune\n{ name \"New_Character\" }\n";
     const std::string second = "Plugin MasterHandler 2 Tessarune\n{ name \"New_Character\" }\n";
