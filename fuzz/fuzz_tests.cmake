@@ -35,3 +35,9 @@ add_test(NAME fuzz_editor_events
           -DWORK=${FUZZ_BUILD}/work/editor -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
           -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
 set_tests_properties(fuzz_editor_events PROPERTIES FIXTURES_REQUIRED scene_fuzzers TIMEOUT 900 LABELS fuzz)
+
+add_test(NAME fuzz_picker_reader
+  COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_BUILD}/picker_reader_fuzz -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/picker
+          -DWORK=${FUZZ_BUILD}/work/picker -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
+          -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
+set_tests_properties(fuzz_picker_reader PROPERTIES FIXTURES_REQUIRED scene_fuzzers TIMEOUT 900 LABELS fuzz)

@@ -4,6 +4,7 @@
 #include "app/convert_command.h"
 #include "app/export_command.h"
 #include "app/info_command.h"
+#include "app/preview_command.h"
 #include "app/render_command.h"
 #include "app/run_command.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv) {
     emu::addConvertCommand(app, exitCode);
     emu::addRenderCommand(app, exitCode);
     emu::addRunCommand(app, exitCode);
+    emu::addPreviewCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

@@ -1,0 +1,96 @@
+// The preview command: reads a charSelectPanel file, draws the tab (or all
+// tabs) with the buttons of the named items selected, marks the buttons
+// that name no item of the scene when one is given, and writes the PNG.
+#include "app/preview_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unordered_set>
+#include <vector>
+
+#include "app/session_setup.h"
+#include "picker/picker_preview.h"
+#include "picker/picker_reader.h"
+#include "scene/scene_file.h"
+#include "scene/scene_file_system.h"
+#include "ui/png_writer.h"
+
+namespace emu {
+
+namespace {
+
+struct PreviewCommandOptions {
+    std::string picker;
+    std::string out;
+    std::string tab;
+    bool all = false;
+    std::vector<std::string> select;
+    std::string scene;
+};
+
+bool sceneNames(const std::string &path, std::unordered_set<std::string> &names, std::string &error) {
+    LayoutHost host;
+    std::error_code ignored;
+    if (!startSession(host, std::filesystem::absolute(path, ignored).parent_path().string(), error)) return false;
+    bool loaded = loadSceneFile(host, path, error);
+    for (const Item &item : host.scene.items) names.insert(item.name);
+    endSession(host);
+    return loaded;
+}
+
+bool preview(const PreviewCommandOptions &options, std::string &error) {
+    PickerFile picker;
+    if (!readPickerFile(options.picker, picker, error)) return false;
+    PreviewOptions drawing;
+    drawing.tab = options.tab;
+    drawing.all = options.all;
+    drawing.selected.insert(options.select.begin(), options.select.end());
+    std::unordered_set<std::string> names;
+    if (!options.scene.empty()) {
+        if (!sceneNames(options.scene, names, error)) return false;
+        drawing.sceneNames = &names;
+    }
+    Preview drawn;
+    if (!drawPreview(picker, drawing, drawn, error)) {
+        error = options.picker + ": " + error;
+        return false;
+    }
+    std::vector<uint8_t> png = encodePng(drawn.image);
+    if (png.empty()) {
+        error = options.out + ": cannot encode the picture as PNG";
+        return false;
+    }
+    if (!replaceFile(options.out, std::string_view(reinterpret_cast<const char *>(png.data()), png.size()), error))
+        return false;
+    std::printf("picker drawn: %s (%d x %d)\n", options.out.c_str(), drawn.image.width(), drawn.image.height());
+    return true;
+}
+
+} // namespace
+
+void addPreviewCommand(CLI::App &app, int &exitCode) {
+    auto *command = app.add_subcommand(
+        "preview", "Draw an exported picker (a \"charSelectPanel\" XML file) as the picker tool shows it: the tab "
+                   "headers with the shown tab marked, then the tab's buttons at their places in their colours, "
+                   "with their texts. The first tab unless --tab or --all says otherwise.");
+    static PreviewCommandOptions options;
+    command->add_option("PICKER", options.picker, "charSelectPanel XML file, e.g. written by `tessarune export`")
+        ->required();
+    command->add_option("OUT", options.out, "PNG file to write")->required();
+    auto *tab = command->add_option("--tab", options.tab, "the tab to draw, by name");
+    command->add_flag("--all", options.all, "draw every tab, one page below the other")->excludes(tab);
+    command
+        ->add_option("--select", options.select,
+                     "draw the buttons of this item in their selection colour (scol); may be repeated")
+        ->allow_extra_args(false);
+    command->add_option("--scene", options.scene,
+                        "a Layout scene: buttons whose item name is not in it are crossed out in red");
+    command->callback([&exitCode] {
+        std::string error;
+        if (preview(options, error)) return;
+        std::fprintf(stderr, "tessarune preview: %s\n", error.c_str());
+        exitCode = 1;
+    });
+}
+
+} // namespace emu

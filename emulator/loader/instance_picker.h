@@ -1,0 +1,25 @@
+// The picker of one master instance, taken from the module as Layout would
+// see it: what its save function writes, and the file its editor's Export
+// button writes at this moment.
+#pragma once
+
+#include <string>
+
+#include "loader/layout_host.h"
+#include "picker/stored_picker.h"
+
+namespace emu {
+
+// The character name, tab names and item IDs the instance saves; false with
+// `error` when its data does not read back.
+bool storedPicker(MasterInstance &master, StoredPicker &picker, std::string &error);
+
+// Presses "Export" of the editor panel with the requester answered by a
+// temporary file and hands back the file's bytes. When the editor panel is
+// shown, its own picker is exported (`master` is not used); otherwise the
+// editor is opened on `master` for the export and closed again. The
+// module's export directory is left as it was. False with `error` when the
+// module showed an error or wrote nothing.
+bool exportedPicker(LayoutHost &host, MasterInstance &master, std::string &bytes, std::string &error);
+
+} // namespace emu
