@@ -10,16 +10,38 @@ void Scene::forgetInstance(const MasterInstance *master) {
         if (segment.instance == master) segment.instance = nullptr;
 }
 
+void Scene::index(size_t from) const {
+    for (size_t i = from; i < items.size(); ++i) {
+        byId_.emplace(items[i].id, i);
+        indexInType_.push_back(typeCounts_[static_cast<int>(items[i].type) % 5]++);
+    }
+}
+
+// A vector assigned anew (or grown past its storage) is indexed from the
+// start; one grown in place only for its new items.
+void Scene::indexAll() const {
+    if (items.data() != indexedData_ || indexInType_.size() > items.size()) {
+        byId_.clear();
+        indexInType_.clear();
+        for (uint32_t &count : typeCounts_) count = 0;
+        indexedData_ = items.data();
+    }
+    index(indexInType_.size());
+}
+
 Item *Scene::find(uint32_t id) {
-    for (Item &item : items)
-        if (item.id == id) return &item;
-    return nullptr;
+    indexAll();
+    auto found = byId_.find(id);
+    return found == byId_.end() ? nullptr : &items[found->second];
 }
 
 const Item *Scene::find(uint32_t id) const { return const_cast<Scene *>(this)->find(id); }
 
 Item &Scene::add(Item item) {
+    indexAll();
     items.push_back(std::move(item));
+    indexedData_ = items.data();
+    index(items.size() - 1);
     return items.back();
 }
 
@@ -29,11 +51,8 @@ void Scene::schemaPos(const Item &item, double &x, double &y) const {
         y = item.schemaY;
         return;
     }
-    int index = 0;
-    for (const Item &other : items) {
-        if (&other == &item) break;
-        if (other.type == item.type) ++index;
-    }
+    indexAll();
+    uint32_t index = indexInType_[indexOf(item)];
     x = 2.0 * (static_cast<int>(item.type) - 1);
     y = index == 0 ? 0.0 : -static_cast<double>(index); // never -0
 }

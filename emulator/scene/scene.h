@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lwtypes.h"
@@ -58,7 +59,10 @@ struct Item {
 
 class Scene {
   public:
-    std::vector<Item> items;                     // in order of declaration
+    // In order of declaration. The lookups below keep an index of it, made
+    // again when the vector was assigned anew; an item's ID or type is not
+    // changed in place.
+    std::vector<Item> items;
     std::vector<uint32_t> selection;             // in order of selection
     SceneFileLayout file;                        // empty for a scene that was never loaded
     std::map<uint32_t, std::string> objectFiles; // object ID: its file as the scene names it
@@ -68,9 +72,12 @@ class Scene {
     // is not taken for it.
     void forgetInstance(const MasterInstance *master);
 
+    // The first item with that ID, in constant time.
     Item *find(uint32_t id);
     const Item *find(uint32_t id) const;
     Item &add(Item item);
+    // Where `item` (an element of `items`) stands in it.
+    size_t indexOf(const Item &item) const { return static_cast<size_t>(&item - items.data()); }
 
     // The Schematic position: the item's own, or the default of an item that
     // was never placed (x = 2 × (type − 1), y = −(its index among its type)).
@@ -80,6 +87,15 @@ class Scene {
     // that names no item.
     bool select(uint32_t id);
     bool addToSelection(uint32_t id);
+
+  private:
+    void index(size_t from) const;
+    void indexAll() const;
+
+    mutable std::unordered_map<uint32_t, size_t> byId_; // ID: its first item
+    mutable std::vector<uint32_t> indexInType_;         // per item: how many of its type come before it
+    mutable uint32_t typeCounts_[5] = {};               // per type digit, over the indexed items
+    mutable const Item *indexedData_ = nullptr;         // the storage the index was made for
 };
 
 inline LWItemID toItemID(uint32_t id) { return reinterpret_cast<LWItemID>(static_cast<uintptr_t>(id)); }

@@ -14,24 +14,25 @@ namespace emu {
 
 namespace {
 
+// Blanks are tested by hand: find_first_of over a set of two calls memchr
+// once per byte, which made it the most of a load's time.
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view word(std::string_view &rest) {
-    size_t begin = rest.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    rest.remove_prefix(begin);
-    size_t end = rest.find_first_of(" \t");
-    std::string_view result = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    size_t begin = 0;
+    while (begin < rest.size() && isBlank(rest[begin])) ++begin;
+    size_t end = begin;
+    while (end < rest.size() && !isBlank(rest[end])) ++end;
+    std::string_view result = rest.substr(begin, end - begin);
+    rest.remove_prefix(end);
     return result;
 }
 
 std::string_view trimmed(std::string_view text) {
-    size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) return {};
-    size_t end = text.find_last_not_of(" \t");
-    return text.substr(begin, end - begin + 1);
+    size_t begin = 0, end = text.size();
+    while (begin < end && isBlank(text[begin])) ++begin;
+    while (end > begin && isBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
 }
 
 bool parseHex(std::string_view text, uint32_t &value) {

@@ -23,14 +23,10 @@ const Item *itemOf(LWItemID id) {
 LWItemID nextOfType(const Item *after, int lwType, uint32_t parent, bool anyParent) {
     LayoutHost *host = currentHost();
     if (host == nullptr) return nullptr;
-    bool passed = after == nullptr;
-    for (const Item &item : host->scene.items) {
-        if (!passed) {
-            passed = &item == after;
-            continue;
-        }
-        if (lwItemType(item.type) == lwType && (anyParent || item.parent == parent)) return toItemID(item.id);
-    }
+    const std::vector<Item> &items = host->scene.items;
+    for (size_t i = after == nullptr ? 0 : host->scene.indexOf(*after) + 1; i < items.size(); ++i)
+        if (lwItemType(items[i].type) == lwType && (anyParent || items[i].parent == parent))
+            return toItemID(items[i].id);
     return nullptr;
 }
 
@@ -46,14 +42,9 @@ LWItemID itemNext(LWItemID id) {
 LWItemID childAfter(uint32_t parent, const Item *after) {
     LayoutHost *host = currentHost();
     if (host == nullptr) return nullptr;
-    bool passed = after == nullptr;
-    for (const Item &item : host->scene.items) {
-        if (!passed) {
-            passed = &item == after;
-            continue;
-        }
-        if (item.parent == parent) return toItemID(item.id);
-    }
+    const std::vector<Item> &items = host->scene.items;
+    for (size_t i = after == nullptr ? 0 : host->scene.indexOf(*after) + 1; i < items.size(); ++i)
+        if (items[i].parent == parent) return toItemID(items[i].id);
     return nullptr;
 }
 
