@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/command_guard.h"
 #include "app/module_path.h"
 #include "loader/layout_host.h"
 #include "scene/scene_file.h"
@@ -31,21 +32,15 @@ void addConvertCommand(CLI::App &app, int &exitCode) {
     auto *binary = command->add_flag("--binary", options.binary, "write the binary form");
     command->add_flag("--text", options.text, "write the text form")->excludes(binary);
     command->callback([&exitCode] {
-        LayoutHost host;
-        std::string error;
-        if (!host.loadModule(defaultModulePath(), error) || !loadSceneFile(host, options.in, error)) {
-            std::fprintf(stderr, "tessarune convert: %s\n", error.c_str());
-            exitCode = 1;
-            return;
-        }
-        SceneForm form = options.binary                              ? SceneForm::Binary
-                         : options.text                              ? SceneForm::Text
-                         : host.scene.file.form == SceneForm::Binary ? SceneForm::Text
-                                                                     : SceneForm::Binary;
-        if (!saveSceneFile(host, options.out, error, form)) {
-            std::fprintf(stderr, "tessarune convert: %s\n", error.c_str());
-            exitCode = 1;
-        }
+        runCommand("convert", options.in, exitCode, [](std::string &error) {
+            LayoutHost host;
+            if (!host.loadModule(defaultModulePath(), error) || !loadSceneFile(host, options.in, error)) return false;
+            SceneForm form = options.binary                              ? SceneForm::Binary
+                             : options.text                              ? SceneForm::Text
+                             : host.scene.file.form == SceneForm::Binary ? SceneForm::Text
+                                                                         : SceneForm::Binary;
+            return saveSceneFile(host, options.out, error, form);
+        });
     });
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/command_guard.h"
 #include "app/module_path.h"
 #include "loader/layout_host.h"
 #include "scene/scene_file.h"
@@ -94,10 +95,7 @@ void addExportCommand(CLI::App &app, int &exitCode) {
     command->add_option("--content", options.content,
                         "Layout's content directory, where the requester starts (default: the scene's folder)");
     command->callback([&exitCode] {
-        std::string error;
-        if (runExport(options, error)) return;
-        std::fprintf(stderr, "tessarune export: %s\n", error.c_str());
-        exitCode = 1;
+        runCommand("export", options.scene, exitCode, [](std::string &error) { return runExport(options, error); });
     });
 }
 

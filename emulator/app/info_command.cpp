@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/command_guard.h"
 #include "app/module_path.h"
 #include "loader/layout_host.h"
 #include "scene/scene.h"
@@ -132,15 +133,13 @@ void addInfoCommand(CLI::App &app, int &exitCode) {
     std::string *scenePath = &scenePathStorage;
     command->add_option("SCENE", *scenePath, "Layout scene file, text (LWSC) or binary (LWSB)")->required();
     command->callback([scenePath, &exitCode] {
-        LayoutHost host;
-        std::string error;
-        if (!host.loadModule(defaultModulePath(), error) || !loadSceneFile(host, *scenePath, error)) {
-            std::fprintf(stderr, "tessarune info: %s\n", error.c_str());
-            exitCode = 1;
-            return;
-        }
-        printItems(host.scene);
-        printPickers(host);
+        runCommand("info", *scenePath, exitCode, [scenePath](std::string &error) {
+            LayoutHost host;
+            if (!host.loadModule(defaultModulePath(), error) || !loadSceneFile(host, *scenePath, error)) return false;
+            printItems(host.scene);
+            printPickers(host);
+            return true;
+        });
     });
 }
 

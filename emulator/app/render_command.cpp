@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/command_guard.h"
 #include "app/session_setup.h"
 #include "scene/scene_file.h"
 #include "script/session_player.h"
@@ -72,10 +73,7 @@ void addRenderCommand(CLI::App &app, int &exitCode) {
     command->add_option("OUT", options.out, "PNG file to write")->required();
     command->add_option("--script", options.script, "session script to play after the panel opened");
     command->callback([&exitCode] {
-        std::string error;
-        if (render(options, error)) return;
-        std::fprintf(stderr, "tessarune render: %s\n", error.c_str());
-        exitCode = 1;
+        runCommand("render", options.scene, exitCode, [](std::string &error) { return render(options, error); });
     });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/command_guard.h"
 #include "app/session_setup.h"
 #include "script/session_player.h"
 
@@ -50,10 +51,7 @@ void addRunCommand(CLI::App &app, int &exitCode) {
     command->add_option("--out", options.out, "folder for the files the script writes (default: the current one)");
     command->add_flag("--verbose,-v", options.verbose, "print every step as it is played");
     command->callback([&exitCode] {
-        std::string error;
-        if (runScript(options, error)) return;
-        std::fprintf(stderr, "tessarune run: %s\n", error.c_str());
-        exitCode = 1;
+        runCommand("run", options.script, exitCode, [](std::string &error) { return runScript(options, error); });
     });
 }
 

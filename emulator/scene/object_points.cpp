@@ -3,9 +3,8 @@
 #include "scene/object_points.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "files/input_file.h"
 #include "scene/binary_blocks.h"
 
 namespace emu {
@@ -39,12 +38,9 @@ std::string objectPath(std::string name) {
 }
 
 int pointsOfFile(const std::filesystem::path &path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return -1;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return countObjectPoints(bytes.str());
+    std::string bytes, error;
+    if (!readInputFile(path.string(), bytes, error)) return -1;
+    return countObjectPoints(bytes);
 }
 
 } // namespace

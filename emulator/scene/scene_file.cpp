@@ -4,17 +4,14 @@
 #include "scene/scene_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "files/atomic_file.h"
+#include "files/input_file.h"
 #include "loader/layout_host.h"
 #include "scene/binary_blocks.h"
 #include "scene/object_points.h"
 #include "scene/scene_binary_reader.h"
-#include "scene/scene_file_system.h"
 #include "scene/scene_text_reader.h"
 #include "scene/scene_writer.h"
 
@@ -72,26 +69,18 @@ bool saveScene(LayoutHost &host, std::string &out, std::string &, SceneForm form
 }
 
 bool loadSceneFile(LayoutHost &host, const std::string &path, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open: " + std::strerror(errno);
-        return false;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot read";
-        return false;
-    }
-    if (!loadScene(host, buffer.str(), path, error)) return false;
+    std::string bytes;
+    if (!readInputFile(path, bytes, error)) return false;
+    if (!loadScene(host, bytes, path, error)) return false;
     resolveObjectPoints(host.scene, std::filesystem::path(path).parent_path().string(), host.contentDirectory);
     return true;
 }
 
 bool saveSceneFile(LayoutHost &host, const std::string &path, std::string &error, SceneForm form) {
-    std::string bytes;
-    if (!saveScene(host, bytes, error, form)) return false;
-    return replaceFile(path, bytes, error);
+    AtomicFile file;
+    if (!file.open(path, error)) return false;
+    writeScene(host, form, [&file](std::string_view piece) { file.write(piece); });
+    return file.commit(error);
 }
 
 } // namespace emu

@@ -116,27 +116,27 @@ void addNewBlocks(LayoutHost &host, SceneFileLayout &layout) {
     layout.blankAfterInsert = false;
 }
 
-void writeBody(const MasterInstance &master, SceneForm form, const std::string &eol, std::string &out) {
-    if (master.funcs.save == nullptr) return;
+void writeBody(const SceneSegment &block, const BodySaver &save, SceneForm form, std::string &out) {
     if (form == SceneForm::Binary) {
         BinaryBlockWriter writer(out);
-        master.funcs.save(master.instance, writer.state());
+        save(block, writer.state());
         writer.finish();
     } else {
-        TextBlockWriter writer(out, eol);
-        master.funcs.save(master.instance, writer.state());
+        TextBlockWriter writer(out, block.eol);
+        save(block, writer.state());
         writer.finish();
     }
 }
 
-void appendChunkHeader(std::string &out, LWID id) {
+void appendChunkHeader(std::string &out, LWID id, size_t length) {
     appendBigEndian(out, id);
-    appendBigEndian(out, 0);
+    appendBigEndian(out, static_cast<uint32_t>(length));
 }
 
-void patchChunkLength(std::string &out, size_t header) {
-    auto length = static_cast<uint32_t>(out.size() - header - 8);
-    for (int i = 0; i < 4; ++i) out[header + 4 + static_cast<size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+// A frame line of a PLUG chunk always ends in a line end, also where the
+// text form had none (an EndPlugin as the file's last line).
+std::string framed(const std::string &line, const std::string &eol) {
+    return line.empty() || line.back() != '\n' ? line + (line.empty() || line.back() != '\r' ? eol : "\n") : line;
 }
 
 } // namespace
@@ -154,43 +154,56 @@ void syncSceneLayout(LayoutHost &host) {
     addNewBlocks(host, layout);
 }
 
-std::string writeScene(LayoutHost &host, SceneForm form) {
-    syncSceneLayout(host);
-    const SceneFileLayout &layout = host.scene.file;
-    if (form == SceneForm::AsLoaded) form = layout.form;
+void writeSceneLayout(const SceneFileLayout &layout, SceneForm form, const BodySaver &save, const SceneSink &sink) {
     std::string out;
     if (form == SceneForm::Binary) {
         out += kBinaryMagic;
         appendBigEndian(out, kBinaryVersion);
+        sink(out);
     }
     for (const SceneSegment &segment : layout.segments) {
+        out.clear();
         if (!segment.isBlock()) {
-            if (form == SceneForm::Text) {
-                out += segment.text;
-            } else if (!segment.text.empty()) {
-                size_t header = out.size();
-                appendChunkHeader(out, kTextChunk);
-                out += segment.text;
-                patchChunkLength(out, header);
+            if (form == SceneForm::Binary && !segment.text.empty()) {
+                appendChunkHeader(out, kTextChunk, segment.text.size());
+                sink(out);
             }
+            if (form == SceneForm::Text || !segment.text.empty()) sink(segment.text);
             continue;
         }
-        const MasterInstance *master = segment.instance;
         if (form == SceneForm::Text) {
             out += segment.text;
-            writeBody(*master, form, segment.eol, out);
+            writeBody(segment, save, form, out);
             out += segment.closing;
+            sink(out);
             continue;
         }
-        size_t header = out.size();
-        appendChunkHeader(out, kPluginChunk);
-        appendBigEndian(out, static_cast<uint32_t>(segment.text.size()));
-        out += segment.text;
-        appendBigEndian(out, static_cast<uint32_t>(segment.closing.size()));
-        out += segment.closing;
-        writeBody(*master, form, segment.eol, out);
-        patchChunkLength(out, header);
+        std::string header = framed(segment.text, segment.eol), closing = framed(segment.closing, segment.eol);
+        std::string body;
+        writeBody(segment, save, form, body);
+        appendChunkHeader(out, kPluginChunk, 8 + header.size() + closing.size() + body.size());
+        appendBigEndian(out, static_cast<uint32_t>(header.size()));
+        out += header;
+        appendBigEndian(out, static_cast<uint32_t>(closing.size()));
+        out += closing;
+        out += body;
+        sink(out);
     }
+}
+
+void writeScene(LayoutHost &host, SceneForm form, const SceneSink &sink) {
+    syncSceneLayout(host);
+    const SceneFileLayout &layout = host.scene.file;
+    auto save = [&host](const SceneSegment &block, const LWSaveState *state) {
+        const MasterInstance *master = block.instance;
+        if (alive(host, master) && master->funcs.save != nullptr) master->funcs.save(master->instance, state);
+    };
+    writeSceneLayout(layout, form == SceneForm::AsLoaded ? layout.form : form, save, sink);
+}
+
+std::string writeScene(LayoutHost &host, SceneForm form) {
+    std::string out;
+    writeScene(host, form, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 

@@ -2,7 +2,11 @@
 // read, each instance's block through its save function.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "lwio.h"
 
 #include "scene/scene.h"
 
@@ -18,7 +22,19 @@ class LayoutHost;
 // "LWSC" header and lines for its items.
 void syncSceneLayout(LayoutHost &host);
 
-// The bytes of the scene in `form` (`AsLoaded`: the form it was read in).
+// Receives the bytes of a scene in pieces, in file order.
+using SceneSink = std::function<void(std::string_view)>;
+// Writes the body of a Tessarune block through `state` (the instance's save
+// function).
+using BodySaver = std::function<void(const SceneSegment &block, const LWSaveState *state)>;
+
+// The bytes of a file layout in `form` (not `AsLoaded`), as it stands: no
+// sync. Each block's body comes from `save`.
+void writeSceneLayout(const SceneFileLayout &layout, SceneForm form, const BodySaver &save, const SceneSink &sink);
+
+// The bytes of the scene in `form` (`AsLoaded`: the form it was read in),
+// after syncing its layout with the instances.
+void writeScene(LayoutHost &host, SceneForm form, const SceneSink &sink);
 std::string writeScene(LayoutHost &host, SceneForm form);
 
 } // namespace emu

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "files/input_file.h"
 
 namespace emu {
 
@@ -414,14 +414,9 @@ bool parseScript(std::string_view text, const std::string &fileName, Script &scr
 }
 
 bool readScriptFile(const std::string &path, Script &script, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the script";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScript(text.str(), path, script, error);
+    std::string text;
+    if (!readInputFile(path, text, error)) return false;
+    return parseScript(text, path, script, error);
 }
 
 std::string scriptSynopsis() {

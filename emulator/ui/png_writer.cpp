@@ -4,9 +4,9 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <string_view>
+
+#include "files/atomic_file.h"
 
 namespace emu {
 
@@ -49,18 +49,7 @@ bool writePng(const Raster &raster, const std::string &path, std::string &error)
                 " raster as PNG";
         return false;
     }
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = path + ": write failed";
-        return false;
-    }
-    return true;
+    return replaceFile(path, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), error);
 }
 
 } // namespace emu

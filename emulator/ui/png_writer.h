@@ -9,8 +9,9 @@
 
 namespace emu {
 
-// The raster as an RGBA PNG file; false with `error` naming the file when it
-// cannot be written.
+// The raster as an RGBA PNG file, replacing `path` atomically (see
+// files/atomic_file.h); false with `error` naming the file when it cannot be
+// written.
 bool writePng(const Raster &raster, const std::string &path, std::string &error);
 
 // The same PNG in memory; empty when encoding failed.

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/atomic_file.h"
 #include "module_fixture.h"
 #include "scene/binary_blocks.h"
 #include "scene/scene_file.h"
-#include "scene/scene_file_system.h"
 #include "test_files.h"
 
 namespace {
