@@ -12,7 +12,7 @@
 #include "picker/picker_preview.h"
 #include "picker/picker_reader.h"
 #include "scene/scene_file.h"
-#include "scene/scene_file_system.h"
+#include "files/atomic_file.h"
 #include "ui/png_writer.h"
 
 namespace emu {
