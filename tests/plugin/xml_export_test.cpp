@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "export/picker_xml.h"
 #include "export/xml_export.h"
 #include "host/host_services.h"
 #include "loader/layout_host.h"
@@ -339,6 +342,93 @@ TEST_F(XmlExport, FileThatCannotBeCreatedShowsTheErrorAndComputesNothing) {
     host.messages.clear();
     EXPECT_FALSE(exportPicker(character, nullptr, (folder / "missing" / "a.xml").c_str()));
     EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(XmlExport, TargetThatIsNotARegularFileShowsTheCreateErrorAndStaysAsItWas) {
+    struct Case {
+        const char *what;
+        bool (*make)(const fs::path &at, const fs::path &folder);
+    };
+    const Case cases[] = {
+        {"dangling link",
+         [](const fs::path &at, const fs::path &folder) {
+             fs::create_symlink(folder / "nowhere.xml", at);
+             return true;
+         }},
+        {"FIFO", [](const fs::path &at, const fs::path &) { return ::mkfifo(at.c_str(), 0644) == 0; }},
+        {"character device",
+         [](const fs::path &at, const fs::path &) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path target = folder / "hero.xml";
+        if (!c.make(target, folder)) {
+            std::printf("skipped the %s case: it cannot be made here (not root?)\n", c.what);
+            continue;
+        }
+        const fs::file_type type = fs::symlink_status(target).type();
+        host.messages.clear();
+        EXPECT_FALSE(exportPicker(character, nullptr, target.c_str()));
+        EXPECT_EQ(errors(), (std::vector<std::string>{"File create error"}));
+        EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"hero.xml"}));
+        EXPECT_EQ(fs::symlink_status(target).type(), type);
+        EXPECT_FALSE(fs::exists(folder / "nowhere.xml"));
+    }
+}
+
+// As scene saves do: the link becomes the exported file, the file it pointed
+// at keeps its bytes.
+TEST_F(XmlExport, LinkToAnEarlierExportIsReplacedByTheNewFile) {
+    writeFile(folder / "earlier.xml", "earlier export");
+    fs::create_symlink(folder / "earlier.xml", folder / "hero.xml");
+    ASSERT_TRUE(exportPicker(character, nullptr, (folder / "hero.xml").c_str()));
+    EXPECT_FALSE(fs::is_symlink(folder / "hero.xml"));
+    EXPECT_EQ(readFile(folder / "hero.xml"),
+              kHead + characterLine("New_Character") + tabLine("New_Tab") + kTabEnd + kTail);
+    EXPECT_EQ(readFile(folder / "earlier.xml"), "earlier export");
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"earlier.xml", "hero.xml"}));
+}
+
+// Bytes as the XML writer hands them over, and a write that fails on demand.
+struct WriteLog {
+    std::vector<std::string> pieces;
+    size_t failingWrite = 0; // 1-based; 0: none fails
+
+    static bool write(void *context, const void *data, size_t size) {
+        auto *log = static_cast<WriteLog *>(context);
+        log->pieces.emplace_back(static_cast<const char *>(data), size);
+        return log->pieces.size() != log->failingWrite;
+    }
+    std::string bytes() const {
+        std::string all;
+        for (const std::string &piece : pieces) all += piece;
+        return all;
+    }
+};
+
+TEST_F(XmlExport, WriterHandsOverTheFileInPiecesAndStopsAtTheFirstFailedWrite) {
+    Tab *tab = firstTab();
+    tab->buttonText = 1;
+    for (int i = 0; i < 6000; ++i) addItem(tab, 0x10000000 + i, std::string(100, 'n') + std::to_string(i), i, i);
+    WriteLog whole;
+    ASSERT_TRUE(writePickerXml(character, nullptr, WriteLog::write, &whole));
+    ASSERT_EQ(whole.pieces.size(), 3u); // more than one buffer-full
+    for (const std::string &piece : whole.pieces) EXPECT_LE(piece.size(), size_t{1} << 20);
+
+    const fs::path out = folder / "many.xml";
+    ASSERT_TRUE(exportPicker(character, nullptr, out.c_str()));
+    EXPECT_EQ(readFile(out), whole.bytes());
+
+    for (size_t failing : {1u, 2u, 3u}) {
+        SCOPED_TRACE(failing);
+        WriteLog log;
+        log.failingWrite = failing;
+        EXPECT_FALSE(writePickerXml(character, nullptr, WriteLog::write, &log));
+        EXPECT_EQ(log.pieces.size(), failing);
+        EXPECT_EQ(log.bytes(), whole.bytes().substr(0, log.bytes().size()));
+    }
 }
 
 // Lowers the process's file size limit for the scope, so that writes beyond
