@@ -12,6 +12,16 @@ namespace {
 constexpr LWID kTextChunk = LWID_('T', 'E', 'X', 'T');
 constexpr LWID kPluginChunk = LWID_('P', 'L', 'U', 'G');
 constexpr size_t kChunkHeaderSize = 8;
+
+// A PLUG frame is exactly one line with its line end, as the text form has
+// it: the line's text is what a text scene would read from it.
+std::string_view frameText(std::string_view frame) {
+    std::string_view text = frame.substr(0, frame.find('\n'));
+    return !text.empty() && text.back() == '\r' ? text.substr(0, text.size() - 1) : text;
+}
+
+bool isOneLine(std::string_view frame) { return !frame.empty() && frame.find('\n') == frame.size() - 1; }
+
 } // namespace
 
 bool isBinaryScene(std::string_view bytes) { return bytes.substr(0, 4) == kBinaryMagic; }
@@ -35,6 +45,9 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
     std::string reason;
     int lineNumber = 1;
     size_t firstLineEnd = std::string_view::npos;
+    // The TEXT chunk read last ended inside a line: no scene lines may follow,
+    // or the two forms would join them differently.
+    bool openLine = false;
     auto ensurePlain = [&] {
         if (layout.segments.empty() || layout.segments.back().isBlock()) layout.segments.push_back({});
     };
@@ -49,6 +62,9 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
             return fail(at + 4, "chunk length " + std::to_string(length) + " runs past the end of the file");
         std::string_view data = bytes.substr(content, length);
         at = content + length;
+        if (openLine && (id == kTextChunk || id == kPluginChunk))
+            return fail(content - kChunkHeaderSize,
+                        "the TEXT chunk before this chunk ends inside a line (its last line has no line end)");
         if (id == kTextChunk) {
             ensurePlain();
             SceneSegment &plain = layout.segments.back();
@@ -63,8 +79,7 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
                         return false;
                     }
                     firstLineEnd = line.full.size();
-                    layout.eol =
-                        line.full.size() > line.text.size() ? std::string(line.full.substr(line.text.size())) : "\n";
+                    layout.eol = line.full.ends_with('\n') ? std::string(line.full.substr(line.text.size())) : "\n";
                     return true;
                 }
                 if (scanner.atTopLevel() && isTessaruneHeader(line.text)) {
@@ -81,6 +96,7 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
             });
             if (!read) return fail(failedOffset, reason);
             plain.text.append(data);
+            openLine = !data.empty() && data.back() != '\n';
         } else if (id == kPluginChunk) {
             if (firstLineEnd == std::string_view::npos) return fail(content - 8, "PLUG chunk before the LWSC line");
             if (!scanner.atTopLevel()) return fail(content - 8, "PLUG chunk inside a plug-in or { } block");
@@ -94,16 +110,21 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
                 line = data.substr(inside + 4, size);
                 inside += 4 + size;
             }
-            std::string_view header = frame[0].substr(0, frame[0].find_first_of("\r\n"));
+            std::string_view header = frameText(frame[0]);
             if (!isTessaruneHeader(header)) return fail(content + 4, "PLUG chunk without a Tessarune Plugin line");
-            if (firstWord(frame[1].substr(0, frame[1].find_first_of("\r\n"))) != "EndPlugin")
-                return fail(content, "PLUG chunk without its EndPlugin line");
+            if (!isOneLine(frame[0]))
+                return fail(content + 4, "the PLUG chunk's Plugin line is not one line ending in a line end");
+            size_t closingAt = content + 4 + frame[0].size() + 4;
+            if (firstWord(frameText(frame[1])) != "EndPlugin")
+                return fail(closingAt, "PLUG chunk without its EndPlugin line");
+            if (!isOneLine(frame[1]))
+                return fail(closingAt, "the PLUG chunk's EndPlugin line is not one line ending in a line end");
             std::string_view tree = data.substr(inside);
             size_t offset = 0;
             if (!checkBinaryBlocks(tree, offset, reason)) return fail(content + inside + offset, reason);
             ensurePlain();
             SceneSegment block{std::string(frame[0]), nullptr, std::string(frame[1]), {}};
-            block.eol = frame[0].size() > header.size() ? std::string(frame[0].substr(header.size())) : layout.eol;
+            block.eol = std::string(frame[0].substr(header.size()));
             layout.segments.push_back(std::move(block));
             result.bodies.push_back(
                 {layout.segments.size() - 1, fileName + ": byte " + std::to_string(content - 8), {}, tree});

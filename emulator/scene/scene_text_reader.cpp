@@ -40,7 +40,7 @@ bool readTextScene(std::string_view bytes, const std::string &fileName, SceneFil
                 reason = "not a Layout scene (the first line is not LWSC)";
                 return false;
             }
-            layout.eol = line.full.size() > line.text.size() ? std::string(line.full.substr(line.text.size())) : "\n";
+            layout.eol = line.full.ends_with('\n') ? std::string(line.full.substr(line.text.size())) : "\n";
             return true;
         }
         if (body) {

@@ -47,6 +47,9 @@ std::string plug(const std::string &tree) {
                              bigEndian(static_cast<uint32_t>(closing.size())) + closing + tree);
 }
 
+// One line of a PLUG chunk's frame: its length and its bytes.
+std::string framedLine(const std::string &line) { return bigEndian(static_cast<uint32_t>(line.size())) + line; }
+
 std::string block(const char *id, char kind, const std::string &content) {
     return std::string(id, 4) + kind + bigEndian(static_cast<uint32_t>(content.size())) + content;
 }
@@ -174,6 +177,31 @@ TEST_F(SceneBadInput, DamagedBinaryScenes) {
          "bad.lws: byte 48: ParentItem needs a hexadecimal item ID"},
         {"unclosed block in the scene lines", binary(chunk("TEXT", "LWSC\n5\n{ Envelope\n")),
          "bad.lws: byte 34: { block not closed before the end of the file (scene line 3)"},
+        // What the writer never makes: lines that the text form would join
+        // or split otherwise than the binary reader reads them.
+        {"scene lines without a line end before a PLUG chunk",
+         binary(chunk("TEXT", "LWSC\n5\nAddNullObject 10000000 Hips") + plug(cnam)),
+         "bad.lws: byte 50: the TEXT chunk before this chunk ends inside a line (its last line has no line end)"},
+        {"TEXT chunks split inside a line",
+         binary(chunk("TEXT", "LWSC\n5\nAddNullObject 10000000 Hi") + chunk("TEXT", "ps\n")),
+         "bad.lws: byte 48: the TEXT chunk before this chunk ends inside a line (its last line has no line end)"},
+        {"frame lines without line ends",
+         binary(lines + chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune") + framedLine("EndPlugin"))),
+         "bad.lws: byte 35: the PLUG chunk's Plugin line is not one line ending in a line end"},
+        {"a Plugin frame of two lines",
+         binary(lines + chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune\nJUNK LINE\n") +
+                                          framedLine("EndPlugin\n"))),
+         "bad.lws: byte 35: the PLUG chunk's Plugin line is not one line ending in a line end"},
+        {"an EndPlugin frame of more lines",
+         binary(lines + chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune\n") +
+                                          framedLine("EndPlugin junk\n{ broken\n") + cnam)),
+         "bad.lws: byte 72: the PLUG chunk's EndPlugin line is not one line ending in a line end"},
+        {"an EndPlugin frame without its line end",
+         binary(lines + chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune\r\n") + framedLine("EndPlugin"))),
+         "bad.lws: byte 73: the PLUG chunk's EndPlugin line is not one line ending in a line end"},
+        {"a PLUG chunk of another kind of frame",
+         binary(lines + chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune\n") + framedLine("Envelope\n"))),
+         "bad.lws: byte 72: PLUG chunk without its EndPlugin line"},
     };
     for (const BadInput &input : cases) expectRefused(input);
 }

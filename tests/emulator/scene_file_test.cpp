@@ -94,7 +94,8 @@ TEST_F(SceneFiles, HeroLoadsItsPickerAndSavesBackIdentical) {
 }
 
 TEST_F(SceneFiles, TextToBinaryToTextGivesTheSameBytes) {
-    std::vector<std::string> scenes = {readFile(kHero), kSmallPicker};
+    // The last also ends inside a line: its last TEXT chunk has no line end.
+    std::vector<std::string> scenes = {readFile(kHero), kSmallPicker, "LWSC\r\n5\r\nAddNullObject 10000000 Root"};
     if (fs::is_directory(TESSARUNE_CORPUS_DIR))
         for (const auto &entry : fs::directory_iterator(TESSARUNE_CORPUS_DIR))
             if (entry.path().extension() == ".lws") scenes.push_back(readFile(entry.path()));
