@@ -5,7 +5,6 @@
 #include "model/scene_blocks.h"
 
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -71,24 +70,34 @@ int32_t *intField(Tab *tab, LWID id) {
 // The items of one BBLK, appended in file order: gathered first and appended
 // in one pass, so that a tab of thousands of items loads in linear time. The
 // inner loop ends on 0 without a further endBlk: the caller's endBlk leaves
-// BBLK.
+// BBLK. The host calls through C, so nothing here may throw: the gathering
+// buffer grows with realloc, and an item it cannot hold is dropped.
 void loadItems(const LWLoadState *state, Tab *tab) {
-    std::vector<uintptr_t> items;
+    uintptr_t *items = nullptr;
+    size_t count = 0, capacity = 0;
     for (LWID id = state->findBlk(state->readData, kItemBlocks); id != 0;
          id = state->findBlk(state->readData, kItemBlocks)) {
         if (id == kBITM) {
             uint32_t low = 0;
             state->readU4(state->readData, &low, 1);
-            auto *item = static_cast<TabItem *>(std::calloc(1, sizeof(TabItem)));
+            if (count == capacity && count < INT32_MAX) {
+                const size_t grown = capacity == 0 ? 16 : capacity * 2;
+                if (auto *bigger = static_cast<uintptr_t *>(std::realloc(items, grown * sizeof *items))) {
+                    items = bigger;
+                    capacity = grown;
+                }
+            }
+            auto *item = count < capacity ? static_cast<TabItem *>(std::calloc(1, sizeof(TabItem))) : nullptr;
             if (item != nullptr) {
                 item->id = reinterpret_cast<LWItemID>(static_cast<uintptr_t>(low));
-                items.push_back(reinterpret_cast<uintptr_t>(item));
+                items[count++] = reinterpret_cast<uintptr_t>(item);
             }
         }
         state->endBlk(state->readData);
     }
-    if (appendAll(tab->items, items.data(), static_cast<int32_t>(items.size())) < 0)
-        for (uintptr_t item : items) std::free(reinterpret_cast<TabItem *>(item));
+    if (count > 0 && appendAll(tab->items, items, static_cast<int32_t>(count)) < 0)
+        for (size_t i = 0; i < count; ++i) std::free(reinterpret_cast<TabItem *>(items[i]));
+    std::free(items);
 }
 
 void readTabBlock(const LWLoadState *state, Tab *tab, LWID id) {
