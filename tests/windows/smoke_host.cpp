@@ -1,0 +1,159 @@
+// A minimal Layout for one session with the module: it loads tessarune.p the
+// way the platform loads a plug-in, checks its descriptor, activates both
+// servers, creates an instance, loads a picker from block text, saves it
+// back, opens the editor, adds the selected items, runs "Select All Null"
+// and exports the picker into OUT_DIR. It prints the description line, the
+// saved block text, the commands the module ran and the exported file, and
+// writes the saved block to OUT_DIR/saved_block.txt.
+//
+//   smoke_host MODULE PICKER_BLOCK OUT_DIR
+//
+// Built for Linux and for Windows from this same source, so that the two
+// builds of the module can be compared byte for byte.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "block_text.h"
+#include "host_platform.h"
+#include "lwmaster.h"
+#include "lwmodule.h"
+#include "smoke_panels.h"
+#include "smoke_scene.h"
+
+namespace {
+
+constexpr char kServerName[] = "Tessarune";
+constexpr char kSavedBlockFile[] = "saved_block.txt";
+constexpr long kLargestInput = 1 << 20;
+// Selected in Layout when "Add Select Item" is pressed: a null that needs
+// entities, a bone, an object with points, a camera and a Shift_JIS name.
+const std::vector<unsigned> kSelection = {0x10000003, 0x40000002, 0x10000002, 0x30000000, 0x10000004};
+
+bool fail(const std::string &message) {
+    std::fprintf(stderr, "smoke_host: %s\n", message.c_str());
+    return false;
+}
+
+bool readFile(const std::string &path, std::string &out) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return fail(path + ": cannot open");
+    out.clear();
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        out.append(buffer, got);
+        if (out.size() > kLargestInput) {
+            std::fclose(file);
+            return fail(path + ": larger than " + std::to_string(kLargestInput) + " bytes");
+        }
+    }
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok || fail(path + ": read error");
+}
+
+bool writeFile(const std::string &path, const std::string &text) {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return fail(path + ": cannot create");
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return (std::fclose(file) == 0 && written) || fail(path + ": write error");
+}
+
+void print(const char *heading, const std::string &text) {
+    std::printf("%s:\n", heading);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+struct Servers {
+    LWInstanceFuncs instance{};
+    LWItemFuncs item{};
+    LWMasterHandler master{&instance, &item, -1, nullptr, nullptr};
+    LWInterface editorInterface{};
+    bool masterActive = false;
+    bool interfaceActive = false;
+};
+
+bool activateServers(const ModuleDescriptor *module, void *serverData, Servers &servers) {
+    for (const ServerRecord *server = module->serverDefs; server != nullptr && server->className != nullptr; ++server) {
+        if (server->name == nullptr || std::strcmp(server->name, kServerName) != 0 || server->activate == nullptr)
+            continue;
+        if (std::strcmp(server->className, LWMASTER_HCLASS) == 0) {
+            servers.masterActive =
+                server->activate(LWMASTER_VERSION, smokeGlobal, &servers.master, serverData) == AFUNC_OK;
+        } else if (std::strcmp(server->className, LWMASTER_ICLASS) == 0) {
+            servers.interfaceActive =
+                server->activate(LWMASTER_VERSION, smokeGlobal, &servers.editorInterface, serverData) == AFUNC_OK;
+        }
+    }
+    if (!servers.masterActive) return fail("no MasterHandler \"Tessarune\" activated");
+    if (!servers.interfaceActive) return fail("no MasterInterface \"Tessarune\" activated");
+    const LWInstanceFuncs &inst = servers.instance;
+    if (inst.create == nullptr || inst.destroy == nullptr || inst.load == nullptr || inst.save == nullptr ||
+        inst.descln == nullptr || servers.editorInterface.options == nullptr)
+        return fail("the activations left instance or options functions empty");
+    return true;
+}
+
+bool runSession(const char *modulePath, const std::string &blockPath) {
+    std::string blockText, error;
+    TextBlock stored;
+    if (!readFile(blockPath, blockText)) return false;
+    if (!parseBlockText(blockText, stored, error)) return fail(blockPath + ": " + error);
+
+    ModuleDescriptor *module = loadModuleDescriptor(modulePath);
+    if (module == nullptr) return false;
+    if (module->sysSync != MOD_SYSSYNC) return fail(std::string(modulePath) + ": sysSync does not match");
+    void *serverData = module->startup != nullptr ? module->startup() : nullptr;
+    if (serverData == nullptr) return fail(std::string(modulePath) + ": startup refused");
+
+    Servers servers;
+    if (!activateServers(module, serverData, servers)) return false;
+    LWInstanceFuncs &inst = servers.instance;
+    LWError createError = nullptr;
+    LWInstance instance = inst.create(inst.priv, nullptr, &createError);
+    if (instance == nullptr || createError != nullptr) return fail("the instance was not created");
+
+    BlockReader reader(stored);
+    inst.load(instance, &reader.state);
+    BlockWriter writer;
+    inst.save(instance, &writer.state);
+    const std::string description = inst.descln(instance);
+
+    servers.editorInterface.inst = instance;
+    servers.editorInterface.options(instance);
+    selectItems(kSelection);
+    const bool pressed = pressControl("Add Select Item") && pressControl("Select All Null") && pressControl("Export");
+    inst.destroy(instance);
+    if (module->shutdown != nullptr) module->shutdown(serverData);
+    if (!pressed) return fail("the editor panel lacks a control this session presses");
+    for (const std::string &message : errorsShown) fail("the module showed an error: " + message);
+    if (!errorsShown.empty()) return false;
+
+    std::string exported;
+    const std::string exportPath = contentDirectory + "/" + kExportName + ".xml";
+    if (!readFile(exportPath, exported)) return false;
+    std::string commands;
+    for (const std::string &command : commandsRun) commands += command + "\n";
+
+    print("description", description + "\n");
+    print("saved block", writer.text);
+    print("commands", commands);
+    print("exported file", exported);
+    return writeFile(contentDirectory + "/" + kSavedBlockFile, writer.text);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: smoke_host MODULE PICKER_BLOCK OUT_DIR\n");
+        return 2;
+    }
+    useBinaryOutput();
+    contentDirectory = argv[3];
+    const bool ok = runSession(argv[1], argv[2]);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
