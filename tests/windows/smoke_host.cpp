@@ -116,10 +116,11 @@ bool runSession(const char *modulePath, const std::string &blockPath) {
     if (instance == nullptr || createError != nullptr) return fail("the instance was not created");
 
     BlockReader reader(stored);
-    inst.load(instance, &reader.state);
+    const bool loaded = inst.load(instance, &reader.state) == nullptr;
     BlockWriter writer;
-    inst.save(instance, &writer.state);
-    const std::string description = inst.descln(instance);
+    const bool saved = inst.save(instance, &writer.state) == nullptr;
+    const char *line = inst.descln(instance);
+    const std::string description = line != nullptr ? line : "(none)";
 
     servers.editorInterface.inst = instance;
     servers.editorInterface.options(instance);
@@ -127,6 +128,7 @@ bool runSession(const char *modulePath, const std::string &blockPath) {
     const bool pressed = pressControl("Add Select Item") && pressControl("Select All Null") && pressControl("Export");
     inst.destroy(instance);
     if (module->shutdown != nullptr) module->shutdown(serverData);
+    if (!loaded || !saved) return fail("the instance's load or save reported an error");
     if (!pressed) return fail("the editor panel lacks a control this session presses");
     for (const std::string &message : errorsShown) fail("the module showed an error: " + message);
     if (!errorsShown.empty()) return false;
