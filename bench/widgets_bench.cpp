@@ -67,6 +67,8 @@ struct Editor {
         set->regions[REGION_ITEM_LIST].userData = &itemList;
         set->regions[REGION_ITEM_SCROLL].userData = &itemScroll;
         startRegionSet(set);
+        // As the editor does on binding: one clear check per row.
+        sendRegionMessage(set, REGION_ITEM_LIST, RM_RESET_CHECKS, nullptr);
         redrawRegions(set, 1);
     }
     ~Editor() { destroyRegionSet(set); }
@@ -112,7 +114,8 @@ void BM_RedrawScrollBar(benchmark::State &state) {
 }
 BENCHMARK(BM_RedrawScrollBar)->Arg(100)->Arg(10000);
 
-// A drawing that finds the row count changed and rebuilds the check states.
+// A change of the row count: the check states rebuilt by the reset the
+// editor sends, then the list drawn.
 void BM_ItemRebuild(benchmark::State &state) {
     Editor editor(static_cast<int>(state.range(0)));
     editor.scrollToMiddle();
@@ -120,6 +123,7 @@ void BM_ItemRebuild(benchmark::State &state) {
     int rows = editor.source.rows;
     for (auto _ : state) {
         editor.source.rows = editor.source.rows == rows ? rows - 1 : rows;
+        region.messageHandler(&region, RM_RESET_CHECKS, nullptr);
         region.drawHandler(nullptr, editor.set->rasters[REGION_ITEM_LIST], region.userData, 2, 4, 248, 420, 240);
     }
 }

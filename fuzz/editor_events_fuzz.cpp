@@ -2,9 +2,9 @@
 // editor to it and plays the rest of the input as user events (mouse
 // anywhere on the panel and beyond it, keys, control edits with arbitrary
 // values, colour picker and file requester answers, redraws, scene loads
-// replacing the tabs). After every event the lists must still be sound and
-// the current tab within the list; AddressSanitizer catches any drawing
-// outside a raster.
+// replacing the tabs). After every event the lists must still be sound, the
+// current tab within the list and one check state per item row;
+// AddressSanitizer catches any drawing outside a raster.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -185,11 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             // host then redraws the panel.
             clearTabs(character);
             for (int i = input.ConsumeIntegralInRange<int>(0, 3); i > 0; --i) append(character->tabs, fuzzedTab(input));
+            editorPickerLoaded(character); // as the instance's load function does
             emu::drawPanel(panel, DR_REFRESH);
             break;
         }
         checkPicker(character);
         checkList(editor->itemList.checks);
+        const Tab *shown = currentTabOf(character);
+        if (editor->itemList.checks->count != (shown != nullptr ? shown->items->count : 0))
+            fail("check states out of step with the rows they stand for");
     }
     destroyEditorPanel();
     freeCharacter(character);

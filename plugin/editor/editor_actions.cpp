@@ -38,9 +38,10 @@ SlotList *itemChecks(EditorPanel *editor) {
     return checks;
 }
 
-void clearChecks(EditorPanel *editor) { fillPayloads(itemChecks(editor), 0); }
-
+// Adding or deleting a tab makes another tab current, whose rows the item
+// checks do not stand for.
 void afterTabListChange(EditorPanel *editor) {
+    resetItemChecks(editor);
     region(editor, REGION_TAB_LIST, RM_SET_SELECTION, &editor->character->currentTab);
     region(editor, REGION_TAB_SCROLL, RM_REFRESH);
     refreshEditorPanel(editor);
@@ -115,7 +116,7 @@ void addSelectedItems(EditorPanel *editor, Tab *tab) {
     }
     editor->character->currentItem = -1;
     region(editor, REGION_ITEM_LIST, RM_SET_SELECTION, &editor->character->currentItem);
-    clearChecks(editor);
+    resetItemChecks(editor);
     region(editor, REGION_ITEM_SCROLL, RM_REFRESH);
 }
 
@@ -133,6 +134,7 @@ void deleteCheckedItems(EditorPanel *editor, Tab *tab) {
     } while (j < tab->items->count);
     editor->character->currentItem = -1;
     region(editor, REGION_ITEM_LIST, RM_SET_SELECTION, &editor->character->currentItem);
+    resetItemChecks(editor);
     region(editor, REGION_ITEM_SCROLL, RM_REFRESH);
 }
 

@@ -58,9 +58,7 @@ int tabSelected(void *userData, int row, int) {
     int top = 0;
     sendRegionMessage(editor->regionSet, REGION_ITEM_LIST, RM_SET_TOP, &top);
     sendRegionMessage(editor->regionSet, REGION_ITEM_LIST, RM_SET_SELECTION, &character->currentItem);
-    SlotList *checks = nullptr;
-    sendRegionMessage(editor->regionSet, REGION_ITEM_LIST, RM_GET_CHECKS, &checks);
-    fillPayloads(checks, 0);
+    resetItemChecks(editor);
     sendRegionMessage(editor->regionSet, REGION_ITEM_SCROLL, RM_REFRESH, nullptr);
     refreshEditorPanel(editor);
     return 0;
@@ -76,8 +74,10 @@ int tabMoved(void *userData, int fromRow, int toRow) {
     // it moves nothing, instead of taking the last tab for it. The list now
     // highlights the row under the pointer and drags it from here on, so that
     // row becomes the current tab.
+    const Tab *shown = currentTabOf(editor->character);
     if (fromRow >= 0) swapPayloads(editor->character->tabs, fromRow, toRow);
     editor->character->currentTab = toRow;
+    if (currentTabOf(editor->character) != shown) resetItemChecks(editor);
     refreshEditorPanel(editor);
     return 1;
 }

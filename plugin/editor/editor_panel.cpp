@@ -224,7 +224,16 @@ void bindEditorPanel(Character *character) {
     character->currentTab = 0;
     character->currentItem = -1;
     editor->checkAllToggle = 0;
+    resetItemChecks(editor);
     refreshEditorPanel(editor);
+}
+
+void resetItemChecks(EditorPanel *editor) {
+    if (editor != nullptr) sendRegionMessage(editor->regionSet, REGION_ITEM_LIST, RM_RESET_CHECKS, nullptr);
+}
+
+void editorPickerLoaded(Character *character) {
+    if (theEditor != nullptr && character != nullptr && theEditor->character == character) resetItemChecks(theEditor);
 }
 
 LWError openEditorPanel(LWInstance instance) {

@@ -60,6 +60,13 @@ LWError openEditorPanel(LWInstance instance);
 void bindEditorPanel(Character *character);
 void destroyEditorPanel();
 void refreshEditorPanel(EditorPanel *editor);
+// One clear check per row of the current tab. Sent whenever the rows the
+// checks stand for change (another tab, a load, items added or deleted), so
+// that no check outlives the row it was set on.
+void resetItemChecks(EditorPanel *editor);
+// The Character's contents were loaded anew; when the panel shows it, the
+// item checks are reset.
+void editorPickerLoaded(Character *character);
 void placeControl(LWControl *control, int x, int y);
 
 // The Tab being edited. `currentTab` is first brought back within the tab

@@ -13,7 +13,7 @@ int activateMaster(int version, GlobalFunc *global, void *local, void *) {
     if (master->inst != nullptr) {
         master->inst->create = createPicker;
         master->inst->destroy = destroyPicker;
-        master->inst->load = loadPicker;
+        master->inst->load = loadPickerInstance;
         master->inst->save = savePicker;
         master->inst->copy = copyPicker;
         master->inst->descln = describePicker;
@@ -35,6 +35,12 @@ void destroyPicker(LWInstance instance) {
     // The one editor panel may show any instance's picker; it goes first.
     destroyEditorPanel();
     freeCharacter(static_cast<Character *>(instance));
+}
+
+LWError loadPickerInstance(LWInstance instance, const LWLoadState *state) {
+    LWError error = loadPicker(instance, state);
+    editorPickerLoaded(static_cast<Character *>(instance));
+    return error;
 }
 
 LWError copyPicker(LWInstance, LWInstance) { return nullptr; }

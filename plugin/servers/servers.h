@@ -17,6 +17,8 @@ int activateInterface(int version, GlobalFunc *global, void *local, void *server
 
 LWInstance createPicker(void *priv, void *context, LWError *error);
 void destroyPicker(LWInstance instance);
+// Loads the picker into the instance, then lets the editor panel know.
+LWError loadPickerInstance(LWInstance instance, const LWLoadState *state);
 LWError copyPicker(LWInstance to, LWInstance from);
 const char *describePicker(LWInstance instance);
 double pickerEvent(LWInstance instance, const LWMasterAccess *access);

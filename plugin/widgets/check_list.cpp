@@ -2,7 +2,8 @@
 // through the row raster, destroy. Passes over the check states follow the
 // slot links, never a walk from `head` per position: a press writes them in
 // one pass (a Ctrl-press first walks to the lowest checked row and stops
-// there), a drawing walks to its first row once.
+// there), a drawing walks to its first row once. Drawing reads the check
+// states and never changes them.
 #include "widgets/check_list.h"
 
 #include <memory>
@@ -12,14 +13,12 @@
 
 namespace {
 
-constexpr int kBackgroundColour = 4151; // list background, unchecked cell
+constexpr int kUncheckedColour = 4151;
 constexpr int kCheckedColour = 4152;
 constexpr int kHeaderColour = 4141;
-constexpr int kTextColour = 4139; // cell text, line under the header
+constexpr int kTextColour = 4139; // cell text
 constexpr int kLineColour = 4149; // bottom of every row, between columns
-constexpr int kBorderColour = 4148;
 
-constexpr int kRowPadding = 4; // rowHeight = textHeight + kRowPadding
 constexpr int kTextIndent = 2; // cell text sits this far right of and below the cell corner
 constexpr int kChecksCapacity = 10;
 constexpr int kChecksGrowth = 5;
@@ -41,15 +40,13 @@ int lowestChecked(SlotList *checks) {
     return -1;
 }
 
-// `count` entries, only `checkedRow` checked (none when it is outside the
-// rows), appended in one pass: appending them one by one would walk the list
-// and scan the slot array for every entry.
-void rebuildChecks(SlotList *checks, int count, int checkedRow) {
+// `count` clear entries, appended in one pass: appending them one by one
+// would walk the list and scan the slot array for every entry.
+void resetChecks(SlotList *checks, int count) {
     clear(checks);
     if (count <= 0) return;
     std::unique_ptr<uintptr_t[]> states(new (std::nothrow) uintptr_t[static_cast<size_t>(count)]());
     if (states == nullptr) return;
-    if (checkedRow >= 0 && checkedRow < count) states[checkedRow] = kChecked;
     appendAll(checks, states.get(), count);
 }
 
@@ -70,23 +67,14 @@ void setChecksForPress(CheckList *list, int row, const PressState *press) {
     }
 }
 
-void drawBorder(LWRasterID raster, int w, int h) {
-    rasterLine(raster, kBorderColour, 0, 0, w - 1, 0);
-    rasterLine(raster, kBorderColour, 0, h - 1, w - 1, h - 1);
-    rasterLine(raster, kBorderColour, 0, 0, 0, h - 1);
-    rasterLine(raster, kBorderColour, w - 1, 0, w - 1, h - 1);
-}
-
 } // namespace
 
 CheckList *createCheckList(int columnCount, const int *columnSpecs, int width, int height, CheckList *state) {
     if (state == nullptr) state = new (std::nothrow) CheckList{};
     if (state == nullptr) return nullptr;
     *state = CheckList{};
+    initListView(state, displayTextHeight(), height);
     state->columnCount = columnCount > 0 && columnSpecs != nullptr ? columnCount : 0;
-    state->textHeight = displayTextHeight();
-    state->rowHeight = state->textHeight + kRowPadding;
-    state->visibleRows = state->rowHeight > 0 ? height / state->rowHeight - 1 : 0;
     state->rowRaster = rasterCreate(width, state->rowHeight);
     // Percentages share what the fixed columns leave, so -50, -50 fill the width.
     if (state->columnCount > 0) state->columnWidths = new (std::nothrow) int[state->columnCount]{};
@@ -100,7 +88,6 @@ CheckList *createCheckList(int columnCount, const int *columnSpecs, int width, i
         state->columnWidths[c] =
             requested > 0 ? requested : static_cast<int>(static_cast<float>(-requested) * left / 100.0f);
     }
-    state->selection = -1;
     state->checks = newSlotList(kChecksCapacity, kChecksGrowth);
     return state;
 }
@@ -108,36 +95,16 @@ CheckList *createCheckList(int columnCount, const int *columnSpecs, int width, i
 int checkListMessage(Region *region, int code, void *param) {
     CheckList *list = listOf(region);
     if (list == nullptr) return 0;
-    int *value = static_cast<int *>(param);
     switch (code) {
-    case RM_REFRESH: region->dirty = 1; return 1;
-    case RM_SET_TOP:
-        if (value == nullptr) return 0;
-        list->top = *value;
-        region->dirty = 1;
-        return 1;
-    case RM_GET_TOP:
-        if (value != nullptr) *value = list->top;
-        return 0;
-    case RM_SET_SELECTION:
-        if (value == nullptr) return 0;
-        list->selection = *value;
-        region->dirty = 1;
-        return 1;
-    case RM_GET_SELECTION:
-        if (value != nullptr) *value = list->selection;
-        return 0;
-    case RM_GET_COUNT:
-        list->count = list->getCount != nullptr ? list->getCount(list->userData) : 0;
-        if (value != nullptr) *value = list->count;
-        return 0;
-    case RM_GET_VISIBLE_ROWS:
-        if (value != nullptr) *value = list->visibleRows;
-        return 0;
     case RM_GET_CHECKS:
         if (param != nullptr) *static_cast<SlotList **>(param) = list->checks;
         return 0;
-    default: return 0;
+    case RM_RESET_CHECKS:
+        list->count = list->getCount != nullptr ? list->getCount(list->userData) : 0;
+        if (list->checks != nullptr) resetChecks(list->checks, list->count);
+        region->dirty = 1;
+        return 1;
+    default: return listViewMessage(list, region, code, param);
     }
 }
 
@@ -160,7 +127,7 @@ int checkListMouse(LWPanelID, Region *region, int, int x, int y, const PressStat
         if (list->onCellClick == nullptr) return 0;
         return list->onCellClick(list->userData, -1, column, x - left, y, columnWidth, list->rowHeight, list->checks);
     }
-    int row = (y - list->rowHeight) / list->rowHeight + list->top;
+    int row = listRowAt(list, y);
     if (row < 0 || row >= list->count) return 0;
     list->selection = row;
     setChecksForPress(list, row, press);
@@ -172,7 +139,7 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
     CheckList *list = static_cast<CheckList *>(userData);
     if (list == nullptr) return 1;
     const int rowHeight = list->rowHeight;
-    rasterBox(raster, kBackgroundColour, 1, 1, w - 1, h - 1);
+    drawListBackground(raster, w, h);
     if (list->drawHeader != nullptr) {
         for (int c = 0, cx = 0; c < list->columnCount; cx += list->columnWidths[c], ++c) {
             int width = list->columnWidths[c];
@@ -181,26 +148,14 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
             rasterToRaster(list->rowRaster, 0, 0, raster, cx, 0, width, rowHeight);
         }
     }
-    if (list->getCount != nullptr) {
-        list->count = list->getCount(list->userData);
-        if (list->checks != nullptr && list->count != list->checks->count)
-            rebuildChecks(list->checks, list->count, list->selection);
-    }
-    int n = list->count < list->visibleRows ? list->count : list->visibleRows;
-    // A negative first row (RM_SET_TOP stores any value) would draw rows
-    // before the first one, so it is raised to 0 as well.
-    if (list->top < 0) list->top = 0;
-    if (n + list->top > list->count) {
-        list->top = list->count - list->visibleRows;
-        if (list->top < 0) list->top = 0;
-    }
+    int n = settleListRows(list);
     int32_t slot = list->checks != nullptr && n > 0 ? slotAt(list->checks, list->top) : -1;
     for (int i = 0; i < n; ++i) {
         int row = list->top + i;
         bool checked = slot >= 0 && list->checks->slots[slot].payload != 0;
         for (int c = 0, cx = 0; c < list->columnCount; cx += list->columnWidths[c], ++c) {
             int width = list->columnWidths[c];
-            rasterBox(list->rowRaster, checked ? kCheckedColour : kBackgroundColour, 0, 0, width, rowHeight);
+            rasterBox(list->rowRaster, checked ? kCheckedColour : kUncheckedColour, 0, 0, width, rowHeight);
             if (list->drawCell != nullptr)
                 list->drawCell(list->userData, row, c, 0, 0, width, rowHeight, list->rowRaster);
             if (list->getCellText != nullptr)
@@ -211,12 +166,12 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
         }
         if (slot >= 0) slot = list->checks->slots[slot].next;
     }
-    rasterLine(raster, kTextColour, 0, rowHeight, w - 1, rowHeight);
+    drawListHeaderLine(list, raster, w);
     for (int c = 0, x = 0; c + 1 < list->columnCount; ++c) {
         x += list->columnWidths[c];
         rasterLine(raster, kLineColour, x - 1, 0, x - 1, h - 1);
     }
-    drawBorder(raster, w, h);
+    drawListBorder(raster, w, h);
     return 1;
 }
 

@@ -1,17 +1,17 @@
 // A multi-column list with a check state per row. Cells are drawn into a
 // one-row raster and copied into the region; a press sets check states by the
-// modifier keys. The states live in a SlotList whose payloads are 0 or 1.
+// modifier keys. The states live in a SlotList whose payloads are 0 or 1. The
+// owner of the rows resets them (RM_RESET_CHECKS) whenever the rows change:
+// only it knows when a row stands for something else, and drawing never
+// touches them.
 #pragma once
 
 #include "model/slot_list.h"
+#include "widgets/list_view.h"
 #include "widgets/region_set.h"
 
-struct CheckList {
+struct CheckList : ListView {
     int columnCount;
-    int textHeight;
-    int rowHeight;   // textHeight + 4; the header is one row high
-    int visibleRows; // region height / rowHeight - 1
-    int (*getCount)(void *userData);
     const char *(*getCellText)(void *userData, int row, int column);
     // One header cell into `raster` (the row raster). Result ignored.
     int (*drawHeader)(void *userData, int x, int y, int width, int height, int column, LWRasterID raster);
@@ -21,13 +21,9 @@ struct CheckList {
     // becomes the mouse handler's.
     int (*onCellClick)(void *userData, int row, int column, int x, int y, int columnWidth, int rowHeight,
                        SlotList *checks);
-    void *userData;
     LWRasterID rowRaster; // region width × rowHeight
     int *columnWidths;    // columnCount entries, left to right
-    int count;            // from the last getCount
-    int top;
-    int selection;    // row pressed last; -1 none
-    SlotList *checks; // position = row; payload 1 checked, 0 not
+    SlotList *checks;     // position = row; payload 1 checked, 0 not; a row beyond it is unchecked
 };
 
 // A column entry > 0 is a width in pixels taken off what is left; -p is p percent of

@@ -85,7 +85,8 @@ enum RegionMessage {
     RM_GET_SELECTION = 9,
     RM_GET_COUNT = 11,
     RM_GET_VISIBLE_ROWS = 13,
-    RM_GET_CHECKS = 16 // SlotList **: check lists only
+    RM_GET_CHECKS = 16,  // SlotList **: check lists only
+    RM_RESET_CHECKS = 17 // check lists only: one clear check per row, sent whenever the rows change
 };
 
 // Builds the regions of `table` with a raster each. `set` is zero-filled

@@ -6,15 +6,12 @@
 
 namespace {
 
-constexpr int kBackgroundColour = 4151;
 constexpr int kHeaderColour = 4141;
 constexpr int kSelectionColour = 4152;
-constexpr int kTextColour = 4139; // row text, check marks, line under the header
+constexpr int kTextColour = 4139; // row text, check marks
 constexpr int kLineColour = 4149; // under every row, right of every icon column
-constexpr int kBorderColour = 4148;
 constexpr int kDragMarkerColour = 4146;
 
-constexpr int kRowPadding = 4; // rowHeight = textHeight + kRowPadding
 constexpr int kIconColumnWidth = 16;
 constexpr int kTextIndent = 2;
 constexpr int kMarkerBarHeight = 3;
@@ -22,15 +19,11 @@ constexpr int kMarkerTriangleHeight = 8;
 
 RowList *listOf(Region *region) { return region != nullptr ? static_cast<RowList *>(region->userData) : nullptr; }
 
-// The row under a local y; truncation toward zero, so the header band maps to
-// `top` and y <= 0 to the rows above it.
-int rowAt(const RowList *list, int y) { return (y - list->rowHeight) / list->rowHeight + list->top; }
-
 int firstPressEvent(Region *region, RowList *list, int x, int y) {
     list->dragRow = -1;
     int result = 0;
     if (y >= list->rowHeight) {
-        int row = rowAt(list, y);
+        int row = listRowAt(list, y);
         if (row >= 0 && row < list->count) {
             list->selection = row;
             if (list->onSelect != nullptr) result = list->onSelect(list->userData, row, x);
@@ -50,19 +43,12 @@ int firstPressEvent(Region *region, RowList *list, int x, int y) {
 void dragStep(Region *region, RowList *list, int y) {
     if (list->onMove == nullptr || list->count <= 1) return;
     if (list->dragRow == -1) list->dragRow = list->selection;
-    int row = rowAt(list, y);
+    int row = listRowAt(list, y);
     if (row < 0 || row >= list->count || row == list->dragRow) return;
     list->onMove(list->userData, list->dragRow, row);
     list->selection = row;
     list->dragRow = row;
     region->dirty = 1;
-}
-
-void drawBorder(LWRasterID raster, int w, int h) {
-    rasterLine(raster, kBorderColour, 0, 0, w - 1, 0);
-    rasterLine(raster, kBorderColour, 0, h - 1, w - 1, h - 1);
-    rasterLine(raster, kBorderColour, 0, 0, 0, h - 1);
-    rasterLine(raster, kBorderColour, w - 1, 0, w - 1, h - 1);
 }
 
 // Two bars framing the dragged row with a triangle pointing away from it
@@ -80,50 +66,19 @@ void drawDragMarkers(const RowList *list, LWRasterID raster, int w) {
 
 void initRowList(RowList *list, int iconColumns, int textHeight, int regionHeight) {
     *list = RowList{};
+    initListView(list, textHeight, regionHeight);
     list->iconColumns = iconColumns;
-    list->textHeight = textHeight;
-    list->rowHeight = textHeight + kRowPadding;
-    list->visibleRows = list->rowHeight > 0 ? regionHeight / list->rowHeight - 1 : 0;
-    list->selection = -1;
     list->dragRow = -1;
 }
 
 int rowListMessage(Region *region, int code, void *param) {
     RowList *list = listOf(region);
     if (list == nullptr) return 0;
-    int *value = static_cast<int *>(param);
-    switch (code) {
-    case RM_REFRESH: region->dirty = 1; return 1;
-    case RM_END_DRAG:
-        if (list->dragRow == -1) return 0;
-        list->dragRow = -1;
-        region->dirty = 1;
-        return 1;
-    case RM_SET_TOP:
-        if (value == nullptr) return 0;
-        list->top = *value;
-        region->dirty = 1;
-        return 1;
-    case RM_GET_TOP:
-        if (value != nullptr) *value = list->top;
-        return 0;
-    case RM_SET_SELECTION:
-        if (value == nullptr) return 0;
-        list->selection = *value;
-        region->dirty = 1;
-        return 1;
-    case RM_GET_SELECTION:
-        if (value != nullptr) *value = list->selection;
-        return 0;
-    case RM_GET_COUNT:
-        list->count = list->getCount != nullptr ? list->getCount(list->userData) : 0;
-        if (value != nullptr) *value = list->count;
-        return 0;
-    case RM_GET_VISIBLE_ROWS:
-        if (value != nullptr) *value = list->visibleRows;
-        return 0;
-    default: return 0;
-    }
+    if (code != RM_END_DRAG) return listViewMessage(list, region, code, param);
+    if (list->dragRow == -1) return 0;
+    list->dragRow = -1;
+    region->dirty = 1;
+    return 1;
 }
 
 int rowListMouse(LWPanelID, Region *region, int, int x, int y, const PressState *press) {
@@ -138,18 +93,10 @@ int rowListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, int
     RowList *list = static_cast<RowList *>(userData);
     if (list == nullptr) return 1;
     int k = kIconColumnWidth * list->iconColumns;
-    rasterBox(raster, kBackgroundColour, 1, 1, w - 1, h - 1);
+    drawListBackground(raster, w, h);
     rasterBox(raster, kHeaderColour, 0, 0, w, list->rowHeight);
     if (list->drawHeader != nullptr) list->drawHeader(list->userData, 0, 0, w, h, raster);
-    if (list->getCount != nullptr) list->count = list->getCount(list->userData);
-    int n = list->count < list->visibleRows ? list->count : list->visibleRows;
-    // A negative first row (RM_SET_TOP stores any value) would show rows
-    // before the first one, so it is raised to 0 as well.
-    if (list->top < 0) list->top = 0;
-    if (n + list->top > list->count) {
-        list->top = list->count - list->visibleRows;
-        if (list->top < 0) list->top = 0;
-    }
+    int n = settleListRows(list);
     for (int i = 0; i < n; ++i) {
         int row = list->top + i;
         int rowY = list->rowHeight * (i + 1);
@@ -165,12 +112,12 @@ int rowListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, int
         int lineY = list->rowHeight * (i + 2);
         rasterLine(raster, kLineColour, 0, lineY, w - 1, lineY);
     }
-    rasterLine(raster, kTextColour, 0, list->rowHeight, w - 1, list->rowHeight);
+    drawListHeaderLine(list, raster, w);
     for (int c = 0; c < list->iconColumns; ++c) {
         int x = kIconColumnWidth * (c + 1);
         rasterLine(raster, kLineColour, x, 0, x, h - 1);
     }
-    drawBorder(raster, w, h);
+    drawListBorder(raster, w, h);
     if (list->dragRow != -1) drawDragMarkers(list, raster, w);
     return 1;
 }

@@ -3,14 +3,11 @@
 // dragging. The list stores no entries; it asks its callbacks each time.
 #pragma once
 
+#include "widgets/list_view.h"
 #include "widgets/region_set.h"
 
-struct RowList {
+struct RowList : ListView {
     int iconColumns;
-    int textHeight;
-    int rowHeight;   // textHeight + 4; the header is one row high
-    int visibleRows; // region height / rowHeight - 1
-    int (*getCount)(void *userData);
     int (*isChecked)(void *userData, int row, int column);
     const char *(*getText)(void *userData, int row);
     // The header's content; receives the whole region's size. Result ignored.
@@ -22,11 +19,7 @@ struct RowList {
     void (*onIconClick)(void *userData, int row, int column);
     // The dragged row moves onto `toRow`. Result ignored.
     int (*onMove)(void *userData, int fromRow, int toRow);
-    void *userData;
-    int count; // from the last getCount
-    int top;
-    int selection; // -1 none
-    int dragRow;   // -1 none
+    int dragRow; // -1 none
 };
 
 // A list of `regionHeight` pixels with the given text height and no callbacks:

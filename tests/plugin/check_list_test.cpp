@@ -1,5 +1,6 @@
 // The check list: column widths, presses with and without modifier keys,
-// header presses, the rebuild of the check states at drawing, and its pixels.
+// header presses, the reset of the check states when the rows change, and its
+// pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +69,7 @@ struct CheckListTest : WidgetTest {
         list.onCellClick = itemClicked;
         list.userData = &items;
         raster = rasterCreate(420, 240);
+        resetChecks();
         draw();
     }
     void TearDown() override {
@@ -76,6 +78,8 @@ struct CheckListTest : WidgetTest {
         WidgetTest::TearDown();
     }
     void draw() { EXPECT_EQ(checkListDraw(nullptr, raster, &list, 2, 4, 248, 420, 240), 1); }
+    // What the owner of the rows sends whenever they change.
+    int resetChecks() { return checkListMessage(&region, RM_RESET_CHECKS, nullptr); }
     int press(int row, ModifierKeys keys = {}, int x = 30) { return mouseAt(x, 18 * (row - list.top + 1) + 9, keys); }
     int mouseAt(int x, int y, ModifierKeys keys = {}, int pressCount = 0) {
         PressState state{pressCount, keys.ctrl, keys.alt, keys.shift};
@@ -222,43 +226,50 @@ TEST_F(CheckListTest, APressBelowTheLastRowRedrawsButChangesNothing) {
     EXPECT_EQ(items.clicks.size(), 1u);
 }
 
-TEST_F(CheckListTest, CheckStatesAreRebuiltAtTheFirstDrawingAfterTheRowCountChanged) {
+TEST_F(CheckListTest, CheckStatesAreResetWhenTheRowsChangeAndDrawingLeavesThem) {
     press(4);
     press(7, kCtrl);
-    int selection = 4;
-    EXPECT_EQ(checkListMessage(&region, RM_SET_SELECTION, &selection), 1);
     items.count = 12;
     int count = 0;
     checkListMessage(&region, RM_GET_COUNT, &count);
     EXPECT_EQ(count, 12);
-    EXPECT_EQ(checkedRows(list.checks), (std::set<int>{4, 5, 6, 7})) << "only drawing rebuilds";
-    EXPECT_EQ(list.checks->count, 10);
     draw();
+    EXPECT_EQ(checkedRows(list.checks), (std::set<int>{4, 5, 6, 7})) << "drawing never changes the check states";
+    EXPECT_EQ(list.checks->count, 10);
+    region.dirty = 0;
+    EXPECT_EQ(resetChecks(), 1);
+    EXPECT_EQ(region.dirty, 1);
+    EXPECT_EQ(list.count, 12);
     EXPECT_EQ(list.checks->count, 12);
     EXPECT_EQ(list.checks->capacity, 15) << "grown in steps of 5, as appending grows it";
-    EXPECT_EQ(checkedRows(list.checks), std::set<int>{4});
+    EXPECT_EQ(checkedRows(list.checks), std::set<int>{});
     EXPECT_EQ(payloadAt(list.checks, 11), 0u);
-    EXPECT_EQ(payloadAt(list.checks, -1), 0u);
+    EXPECT_EQ(list.selection, 7) << "the selection is the owner's to set";
 
+    // Whatever was checked and wherever the selection stands, a reset leaves
+    // one clear check per row: the rows are others now.
     struct Case {
         int count, selection;
-        std::set<int> checked;
-    } cases[] = {{3, -1, {}}, {1000, 999, {999}}, {20, 25, {}}, {0, 2, {}}, {10, 0, {0}}, {8, -3, {}}};
+    } cases[] = {{3, -1}, {1000, 999}, {20, 25}, {0, 2}, {10, 0}, {8, -3}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
+        fillPayloads(list.checks, 1);
         items.count = c.count;
         list.selection = c.selection;
-        draw();
+        resetChecks();
         EXPECT_EQ(list.checks->count, c.count);
-        EXPECT_EQ(checkedRows(list.checks), c.checked);
+        EXPECT_EQ(checkedRows(list.checks), std::set<int>{});
         int visited = 0;
-        for (uintptr_t payload : payloads(list.checks)) visited += payload == 0 || payload == 1;
+        for (uintptr_t payload : payloads(list.checks)) visited += payload == 0;
         EXPECT_EQ(visited, c.count);
     }
     EXPECT_EQ(list.checks->capacity, 1000);
-    // Appending after a rebuild still works as on any SlotList.
+    // Appending after a reset still works as on any SlotList.
     EXPECT_EQ(append(list.checks, 1), 8);
     EXPECT_EQ(payloadAt(list.checks, 8), 1u);
+    list.getCount = nullptr;
+    resetChecks();
+    EXPECT_EQ(list.checks->count, 0) << "no data source, no rows";
 }
 
 TEST_F(CheckListTest, DrawingAfterDeletingRowsKeepsTheLastPageFull) {

@@ -2,6 +2,7 @@
 // module's functions called directly against the emulator's panel services.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "editor/editor_panel.h"
 #include "host/host_services.h"
 #include "loader/layout_host.h"
+#include "model/scene_blocks.h"
+#include "scene/binary_blocks.h"
 #include "servers/servers.h"
 #include "ui/display.h"
 #include "ui/panel_controls.h"
@@ -22,11 +25,11 @@ struct EditorPanelTest : ::testing::Test {
     emu::LayoutHost host;
     Character *first = nullptr;
     Character *second = nullptr;
+    LWInstanceFuncs funcs{}; // as the master handler's activation filled them in
 
     void SetUp() override {
         hostServices = HostServices{};
         emu::resetDisplay();
-        LWInstanceFuncs funcs{};
         LWMasterHandler master{&funcs, nullptr, 0, nullptr, nullptr};
         ASSERT_EQ(activateMaster(4, emu::globalFunc, &master, nullptr), AFUNC_OK);
         first = newCharacter();
@@ -52,6 +55,34 @@ struct EditorPanelTest : ::testing::Test {
         Tab *tab = newTab();
         std::strcpy(tab->name, name);
         append(character->tabs, tab);
+    }
+    void addItems(Tab *tab, uintptr_t firstId, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto *item = static_cast<TabItem *>(std::calloc(1, sizeof(TabItem)));
+            item->id = reinterpret_cast<LWItemID>(firstId + static_cast<uintptr_t>(i));
+            append(tab->items, item);
+        }
+    }
+    // A press on row `row` of the item list (12 rows of 18 pixels under its
+    // header at y 248), with Alt held when `alt`.
+    void pressItemRow(int row, bool alt = false) {
+        if (alt) emu::keyEvent(panel(), true, LWK_ALT);
+        emu::mouseButton(panel(), true, 100, 248 + 18 * (row + 1) + 9);
+        emu::mouseButton(panel(), false, 100, 248 + 18 * (row + 1) + 9);
+        if (alt) emu::keyEvent(panel(), false, LWK_ALT);
+    }
+    // Loads `source` into `target` through the instance's load function, as a
+    // scene load does.
+    void loadInPlace(Character *target, Character *source) {
+        std::string tree;
+        emu::BinaryBlockWriter writer(tree);
+        ASSERT_EQ(savePicker(source, writer.state()), nullptr);
+        writer.finish();
+        size_t offset = 0;
+        std::string reason;
+        ASSERT_TRUE(emu::checkBinaryBlocks(tree, offset, reason)) << offset << ": " << reason;
+        emu::BinaryBlockReader reader(tree);
+        ASSERT_EQ(funcs.load(target, reader.state()), nullptr);
     }
 };
 
@@ -350,6 +381,70 @@ TEST_F(EditorPanelTest, DragOntoARowThatIsNoLongerThereChangesNothing) {
     EXPECT_EQ(tabMoved(editor, 0, 1), 1);
     EXPECT_STREQ(payloadAt(first->tabs, 0)->name, "B");
     EXPECT_EQ(first->currentTab, 1);
+}
+
+// Rows 0 and 2 of the first tab's four items are checked, then the rows
+// change; no check may outlive its row, so "Delete" then removes nothing.
+TEST_F(EditorPanelTest, EveryChangeOfTheItemRowsClearsTheirChecks) {
+    struct Case {
+        const char *what;
+        void (*change)(EditorPanelTest &test);
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        {"the bound picker reloaded in place with as many items",
+         [](EditorPanelTest &t) {
+             Tab *loaded = payloadAt(t.second->tabs, 0);
+             t.addItems(loaded, 0x10000100u, 4);
+             t.loadInPlace(t.first, t.second);
+         },
+         4},
+        {"another tab clicked",
+         [](EditorPanelTest &t) {
+             emu::mouseButton(t.panel(), true, 20, 109);
+             emu::mouseButton(t.panel(), false, 20, 109);
+         },
+         4},
+        {"a drag from the header onto another tab", [](EditorPanelTest &) { tabMoved(editorPanel(), -1, 1); }, 4},
+        {"a tab added", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_ADD_TAB)); }, 0},
+        {"the tab deleted", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_DELETE_TAB)); }, 4},
+        {"selected items added", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_ADD_SELECT_ITEM)); },
+         4},
+        {"checked items deleted", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_DELETE_ITEMS)); }, 2},
+        {"the panel bound anew",
+         [](EditorPanelTest &t) {
+             emu::closePanel(t.panel());
+             t.open(t.first);
+         },
+         4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clearTabs(first);
+        addTab(first, "A");
+        addTab(first, "B");
+        addItems(payloadAt(first->tabs, 0), 0x10000000u, 4);
+        addItems(payloadAt(first->tabs, 1), 0x10000010u, 4);
+        clearTabs(second);
+        addTab(second, "Loaded");
+        EditorPanel *editor = open(first);
+        ASSERT_NE(editor, nullptr);
+        pressItemRow(0);
+        pressItemRow(2, true);
+        SlotList *checks = editor->itemList.checks;
+        ASSERT_EQ(payloadAt(checks, 0), 1u);
+        ASSERT_EQ(payloadAt(checks, 1), 0u);
+        ASSERT_EQ(payloadAt(checks, 2), 1u);
+
+        c.change(*this);
+        Tab *shown = currentTabOf(first);
+        ASSERT_EQ(shown->items->count, c.rowsAfter);
+        EXPECT_EQ(checks->count, c.rowsAfter) << "one check per row";
+        for (uintptr_t payload : payloads(checks)) EXPECT_EQ(payload, 0u);
+        emu::pressControl(control(CONTROL_DELETE_ITEMS));
+        EXPECT_EQ(currentTabOf(first)->items->count, c.rowsAfter) << "nothing checked, nothing deleted";
+        destroyEditorPanel();
+    }
 }
 
 TEST_F(EditorPanelTest, HooksWithoutAPanelOrCharacterDoNothing) {

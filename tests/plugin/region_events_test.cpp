@@ -69,6 +69,7 @@ TEST_F(WidgetTest, RandomEventStreamsKeepEveryWidgetSound) {
         set->regions[REGION_ITEM_LIST].userData = &itemList;
         set->regions[REGION_ITEM_SCROLL].userData = &itemScroll;
         startRegionSet(set);
+        sendRegionMessage(set, REGION_ITEM_LIST, RM_RESET_CHECKS, nullptr);
 
         bool held = false;
         for (int step = 0; step < 2000; ++step) {
@@ -77,6 +78,8 @@ TEST_F(WidgetTest, RandomEventStreamsKeepEveryWidgetSound) {
                 set->live = ModifierKeys{below(2), below(2), below(2)};
             } else if (kind == 1) {
                 model.items = below(3) == 0 ? 0 : below(200);
+                // As the editor does whenever the rows change.
+                sendRegionMessage(set, REGION_ITEM_LIST, RM_RESET_CHECKS, nullptr);
                 sendRegionMessage(set, REGION_ITEM_SCROLL, RM_REFRESH, nullptr);
             } else if (kind <= 3 && held) {
                 dispatchMouse(set, 0, below(454), below(540));
@@ -104,10 +107,9 @@ TEST_F(WidgetTest, RandomEventStreamsKeepEveryWidgetSound) {
             EXPECT_LE(itemList.top, std::max(0, itemList.count - itemList.visibleRows));
             expectBarSound(tabScroll);
             expectBarSound(itemScroll);
+            EXPECT_EQ(itemList.checks->count, model.items) << "one check per row, whatever the events";
             if (HasFailure()) break;
         }
-        redrawRegions(set, 1);
-        EXPECT_EQ(itemList.checks->count, model.items);
         std::vector<int> sorted = model.tabs;
         std::sort(sorted.begin(), sorted.end());
         for (int i = 0; i < 12; ++i) EXPECT_EQ(sorted[i], i) << "drags only reorder";
