@@ -138,11 +138,20 @@ bool runCase(const std::string &scratch, int index, const Case &test) {
     return failure.empty();
 }
 
+constexpr char kUsage[] = "usage: file_replace_check SCRATCH_DIR\n"
+                          "Runs the cases of the module's Windows file layer in folders made below\n"
+                          "SCRATCH_DIR (which must be empty) and prints ok or FAILED for each. Needs the\n"
+                          "Shift_JIS ANSI code page (932).\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: file_replace_check SCRATCH_DIR\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (GetACP() != 932) {

@@ -146,11 +146,23 @@ bool runSession(const char *modulePath, const std::string &blockPath) {
     return writeFile(contentDirectory + "/" + kSavedBlockFile, writer.text);
 }
 
+constexpr char kUsage[] = "usage: smoke_host MODULE PICKER_BLOCK OUT_DIR\n"
+                          "Loads MODULE (tessarune.p), runs one session with it against a fixed scene of\n"
+                          "twelve items: the picker of PICKER_BLOCK loaded and saved back, the editor\n"
+                          "opened, the selected items added, \"Select All Null\" and \"Export\" pressed, the\n"
+                          "export going into OUT_DIR. Prints the description line, the saved block, the\n"
+                          "commands run and the exported file; writes the saved block to\n"
+                          "OUT_DIR/saved_block.txt.\n";
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: smoke_host MODULE PICKER_BLOCK OUT_DIR\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     useBinaryOutput();
