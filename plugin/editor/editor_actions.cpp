@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "editor/panel_values.h"
 #include "export/xml_export.h"
 #include "host/host_services.h"
+#include "host/panel_calls.h"
+#include "host/panel_values.h"
 
 namespace {
 
@@ -99,13 +100,12 @@ void editColor(EditorPanel *editor, int32_t color[3]) {
         // Compared before the conversion, so no fraction out of range can overflow it.
         color[i] = scaled < 0.0 ? 0 : scaled > 255.0 ? 255 : static_cast<int32_t>(scaled);
     }
-    hostServices.panelFuncs->draw(editor->hostPanel, DR_REFRESH);
+    panelRedraw(editor->hostPanel, DR_REFRESH);
 }
 
 void addSelectedItems(EditorPanel *editor, Tab *tab) {
     const LWInterfaceInfo *info = freshInterfaceInfo();
-    for (const LWItemID *selected = info != nullptr ? info->selItems : nullptr; selected != nullptr && *selected;
-         ++selected) {
+    for (const LWItemID *selected = selectedItems(info); selected != nullptr && *selected; ++selected) {
         auto *item = static_cast<TabItem *>(std::calloc(1, sizeof(TabItem)));
         if (item == nullptr) break;
         item->id = *selected;
@@ -141,13 +141,15 @@ void deleteCheckedItems(EditorPanel *editor, Tab *tab) {
 void selectAllNulls() {
     const LWInterfaceInfo *info = freshInterfaceInfo();
     LWCommandFunc *command = commandFunction();
-    const LWItemInfo *items = hostServices.itemInfo;
-    const LWObjectInfo *objects = hostServices.objectInfo;
-    if (info == nullptr || command == nullptr || items == nullptr || objects == nullptr) return;
+    if (info == nullptr || command == nullptr) return;
     char text[kCommandSize];
     bool first = true;
-    for (LWItemID id = items->first(LWI_OBJECT, nullptr); id != nullptr; id = items->next(id)) {
-        if ((info->itemFlags(id) & LWITEMF_LOCKED) != 0 || objects->numPoints(id) != 0) continue;
+    for (LWItemID id = firstObject(); id != nullptr; id = nextItem(id)) {
+        // An object the host cannot tell about is no null it knows of.
+        uint32_t flags = 0;
+        int points = 0;
+        if (!itemFlags(info, id, &flags) || !pointCount(id, &points)) continue;
+        if ((flags & LWITEMF_LOCKED) != 0 || points != 0) continue;
         auto low = static_cast<unsigned>(reinterpret_cast<uintptr_t>(id) & 0xffffffffu);
         std::snprintf(text, sizeof text, first ? "SelectItem %x" : "AddToSelection %x", low);
         command(text);

@@ -5,8 +5,8 @@
 
 #include "editor/editor_actions.h"
 #include "host/host_services.h"
+#include "host/raster_calls.h"
 #include "widgets/pixel_icons.h"
-#include "widgets/raster_calls.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "editor/editor_actions.h"
-#include "editor/panel_values.h"
-#include "host/host_services.h"
+#include "host/panel_calls.h"
+#include "host/panel_values.h"
+#include "host/raster_calls.h"
 
 namespace {
 
@@ -52,10 +53,10 @@ void onPanelKeyDown(LWPanelID, void *userData, uint32_t keyCode);
 void onPanelKeyUp(LWPanelID, void *userData, uint32_t keyCode);
 void onPanelMouse(LWPanelID, void *userData, int qualifiers, int x, int y);
 
-void setPanelInt(LWPanelID panel, int tag, int value) { hostServices.panelFuncs->set(panel, tag, &value); }
+void setPanelInt(LWPanelID panel, int tag, int value) { panelSet(panel, tag, &value); }
 
 template <typename F> void setPanelCallback(LWPanelID panel, int tag, F *callback) {
-    hostServices.panelFuncs->set(panel, tag, reinterpret_cast<void *>(callback));
+    panelSet(panel, tag, reinterpret_cast<void *>(callback));
 }
 
 void configureTabList(EditorPanel *editor, const LWDisplayMetrics *metrics) {
@@ -94,25 +95,45 @@ void configureItemList(EditorPanel *editor) {
     editor->regionSet->regions[REGION_ITEM_LIST].userData = &list;
 }
 
+// Whatever of the panel was built, gone again.
+void discardEditorPanel(EditorPanel *editor) {
+    panelDestroy(editor->hostPanel);
+    destroyRegionSet(editor->regionSet);
+    std::free(editor);
+    theEditor = nullptr;
+}
+
+// The panel with every control and region, or null (and nothing left behind)
+// when the host cannot give it all of them: without a panel, a control, the
+// regions or the display metrics, options do nothing.
 EditorPanel *buildEditorPanel(Character *character) {
-    LWPanelFuncs *panels = hostServices.panelFuncs;
-    if (panels == nullptr || hostServices.rasterFuncs == nullptr) return nullptr;
+    if (!rasterServicesPresent()) return nullptr;
     auto *editor = static_cast<EditorPanel *>(std::calloc(1, sizeof(EditorPanel)));
     if (editor == nullptr) return nullptr;
     editor->isOpen = 0;
     editor->character = character;
     theEditor = editor;
 
-    editor->hostPanel = panels->create(kPanelTitle, panels);
-    for (int i = 0; i < CONTROL_COUNT; ++i) {
+    editor->hostPanel = panelCreate(kPanelTitle);
+    bool complete = editor->hostPanel != nullptr;
+    for (int i = 0; i < CONTROL_COUNT && complete; ++i) {
         controlDesc = kControls[i].desc;
         editor->controls[i] =
-            panels->addControl(editor->hostPanel, kControls[i].typeName, &controlDesc, kControls[i].label);
+            panelAddControl(editor->hostPanel, kControls[i].typeName, &controlDesc, kControls[i].label);
+        complete = editor->controls[i] != nullptr;
+    }
+    if (!complete) {
+        discardEditorPanel(editor);
+        return nullptr;
     }
     for (int i = 0; i < CONTROL_COUNT; ++i) placeControl(editor->controls[i], kControls[i].x, kControls[i].y);
 
     editor->regionSet = buildRegionSet(editorRegionTable, editor->hostPanel, nullptr);
-    const LWDisplayMetrics *metrics = panels->drawFuncs->dispMetrics();
+    const LWDisplayMetrics *metrics = displayMetrics();
+    if (editor->regionSet == nullptr || editor->regionSet->count != REGION_COUNT || metrics == nullptr) {
+        discardEditorPanel(editor);
+        return nullptr;
+    }
     configureTabList(editor, metrics);
     configureScrollBar(editor->tabScroll, editor->regionSet, REGION_TAB_SCROLL, REGION_TAB_LIST);
     configureItemList(editor);
@@ -120,7 +141,7 @@ EditorPanel *buildEditorPanel(Character *character) {
     startRegionSet(editor->regionSet);
 
     LWPanelID panel = editor->hostPanel;
-    panels->set(panel, PAN_USERDATA, editor);
+    panelSet(panel, PAN_USERDATA, editor);
     setPanelCallback(panel, PAN_USERDRAW, onPanelDraw);
     setPanelCallback(panel, PAN_USEROPEN, onPanelOpen);
     setPanelCallback(panel, PAN_USERCLOSE, onPanelClose);
@@ -140,7 +161,6 @@ void onPanelDraw(LWPanelID panel, void *userData, int mode) {
     auto *editor = static_cast<EditorPanel *>(userData);
     if (editor == nullptr || editor->character == nullptr) return;
     Tab *tab = currentTabOf(editor->character);
-    LWDrawFuncs *draw = hostServices.panelFuncs->drawFuncs;
     if (tab != nullptr) {
         const int32_t *colors[] = {tab->normalColor, tab->selectColor};
         const int swatches[] = {CONTROL_NORMAL_COLOR, CONTROL_SELECT_COLOR};
@@ -148,7 +168,7 @@ void onPanelDraw(LWPanelID panel, void *userData, int mode) {
             LWControl *control = editor->controls[swatches[i]];
             int x = getControlInt(control, CTL_HOTX), y = getControlInt(control, CTL_HOTY);
             int w = getControlInt(control, CTL_HOTW), h = getControlInt(control, CTL_HOTH);
-            draw->drawRGBBox(panel, colors[i][0], colors[i][1], colors[i][2], x, y, w, h);
+            panelRGBBox(panel, colors[i][0], colors[i][1], colors[i][2], x, y, w, h);
         }
     }
     if (editor->regionSet != nullptr && mode != 0) presentRegions(editor->regionSet);
@@ -239,7 +259,7 @@ void editorPickerLoaded(Character *character) {
 LWError openEditorPanel(LWInstance instance) {
     if (theEditor != nullptr && theEditor->isOpen == 1) return nullptr;
     bindEditorPanel(static_cast<Character *>(instance));
-    if (theEditor != nullptr) hostServices.panelFuncs->open(theEditor->hostPanel, PANF_MOUSETRAP);
+    if (theEditor != nullptr) panelOpen(theEditor->hostPanel, PANF_MOUSETRAP);
     return nullptr;
 }
 
@@ -265,10 +285,6 @@ void refreshEditorPanel(EditorPanel *editor) {
 void destroyEditorPanel() {
     EditorPanel *editor = theEditor;
     if (editor == nullptr) return;
-    LWPanelFuncs *panels = hostServices.panelFuncs;
-    if (editor->isOpen == 1) panels->close(editor->hostPanel);
-    if (editor->hostPanel != nullptr) panels->destroy(editor->hostPanel);
-    if (editor->regionSet != nullptr) destroyRegionSet(editor->regionSet);
-    std::free(editor);
-    theEditor = nullptr;
+    if (editor->isOpen == 1) panelClose(editor->hostPanel);
+    discardEditorPanel(editor);
 }

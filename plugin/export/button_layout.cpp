@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "host/host_services.h"
+#include "host/panel_calls.h"
 
 namespace {
 
@@ -17,9 +18,10 @@ struct Position {
     double y;
 };
 
-Position schematicPosition(const LWInterfaceInfo *info, LWItemID item) {
+// The item's place in the Schematic view; 0, 0 when the host cannot tell.
+Position positionOf(const LWInterfaceInfo *info, LWItemID item) {
     Position position{0.0, 0.0};
-    info->schemaPos(item, &position.x, &position.y);
+    schematicPosition(info, item, &position.x, &position.y);
     return position;
 }
 
@@ -45,12 +47,13 @@ int32_t truncateToInt32(double value) {
 void layoutTab(LWPanelID panel, Tab *tab) {
     if (tab == nullptr || tab->items == nullptr || tab->items->count <= 0) return;
     const LWInterfaceInfo *info = freshInterfaceInfo();
-    if (info == nullptr || info->schemaPos == nullptr) return;
+    // Without positions there is nothing to lay out.
+    Position first{0.0, 0.0};
+    if (!schematicPosition(info, payloadAt(tab->items, 0)->id, &first.x, &first.y)) return;
 
-    Position first = schematicPosition(info, payloadAt(tab->items, 0)->id);
     double minX = first.x, maxX = first.x, minY = first.y, maxY = first.y;
     for (TabItem *item : payloads(tab->items)) {
-        Position p = schematicPosition(info, item->id);
+        Position p = positionOf(info, item->id);
         if (p.x < minX) minX = p.x;
         if (p.x > maxX) maxX = p.x;
         if (p.y > maxY) maxY = p.y;
@@ -66,7 +69,7 @@ void layoutTab(LWPanelID panel, Tab *tab) {
     const double scaleY = static_cast<double>(tab->height) / dY;
 
     for (TabItem *item : payloads(tab->items)) {
-        Position p = schematicPosition(info, item->id);
+        Position p = positionOf(info, item->id);
         double difference = p.x - minX;
         double product = scaleX * difference;
         item->x = truncateToInt32(product + static_cast<double>(tab->left));

@@ -1,5 +1,6 @@
-// Service acquisition. Every result is stored as it comes, null included:
-// the host decides what it offers, and the helpers cope with what is missing.
+// Service acquisition and the helpers over the services other than panels
+// and rasters. Every result is stored as it comes, null included: the host
+// decides what it offers, and the helpers cope with what is missing.
 #include "host/host_services.h"
 
 HostServices hostServices{};
@@ -10,6 +11,20 @@ template <typename T> T *request(GlobalFunc *global, const char *name, int useCo
 }
 } // namespace
 
+void serviceActivation(GlobalFunc *global) {
+    hostServices.latestGlobalFunc = global;
+    acquireServices(global);
+}
+
+// The order in which the host is asked, all with GFUSE_TRANSIENT, at the
+// first activation only: "Directory Info", "File Request 2", "LW Item Info 5"
+// (asked a second time when the first answer is null), "Info Messages 2",
+// "LW Object Info 7" (when it is missing "LW Object Info 8", and when that is
+// missing too "LW Object Info 7" once more), "LWPanelServices",
+// "RasterServices". Three services are asked for at each use instead, since
+// what they answer belongs to that moment: "LW Interface Info 7" and
+// "LW Command Interface" (GFUSE_ACQUIRE, never released) through the latest
+// GlobalFunc, "Color Picker" through the first.
 void acquireServices(GlobalFunc *global) {
     if (hostServices.globalFunc != nullptr || global == nullptr) return;
     hostServices.globalFunc = global;
@@ -34,9 +49,42 @@ const LWInterfaceInfo *freshInterfaceInfo() {
     return hostServices.interfaceInfo;
 }
 
+const LWItemID *selectedItems(const LWInterfaceInfo *info) { return info != nullptr ? info->selItems : nullptr; }
+
+bool itemFlags(const LWInterfaceInfo *info, LWItemID item, uint32_t *flags) {
+    if (info == nullptr || info->itemFlags == nullptr) return false;
+    *flags = info->itemFlags(item);
+    return true;
+}
+
+bool schematicPosition(const LWInterfaceInfo *info, LWItemID item, double *x, double *y) {
+    if (info == nullptr || info->schemaPos == nullptr) return false;
+    info->schemaPos(item, x, y);
+    return true;
+}
+
 const char *itemName(LWItemID item) {
     if (hostServices.itemInfo == nullptr || hostServices.itemInfo->name == nullptr) return nullptr;
     return hostServices.itemInfo->name(item);
+}
+
+LWItemID firstObject() {
+    const LWItemInfo *items = hostServices.itemInfo;
+    if (items == nullptr || items->first == nullptr || items->next == nullptr) return nullptr;
+    return items->first(LWI_OBJECT, nullptr);
+}
+
+LWItemID nextItem(LWItemID item) {
+    const LWItemInfo *items = hostServices.itemInfo;
+    if (items == nullptr || items->next == nullptr || item == nullptr) return nullptr;
+    return items->next(item);
+}
+
+bool pointCount(LWItemID object, int *count) {
+    const LWObjectInfo *objects = hostServices.objectInfo;
+    if (objects == nullptr || objects->numPoints == nullptr) return false;
+    *count = objects->numPoints(object);
+    return true;
 }
 
 LWCommandFunc *commandFunction() {
@@ -61,10 +109,4 @@ const char *hostDirectory(const char *directoryType) {
 
 int requestFile(LWFileReqLocal *request) {
     return hostServices.fileRequest != nullptr ? hostServices.fileRequest(LWFILEREQ_VERSION, request) : AFUNC_BADGLOBAL;
-}
-
-int textWidth(LWPanelID panel, const char *text) {
-    const LWPanelFuncs *panels = hostServices.panelFuncs;
-    if (panels == nullptr || panels->drawFuncs == nullptr || panels->drawFuncs->textWidth == nullptr) return 0;
-    return panels->drawFuncs->textWidth(panel, text);
 }

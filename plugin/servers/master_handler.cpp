@@ -22,10 +22,9 @@ int activateMaster(int version, GlobalFunc *global, void *local, void *) {
         master->item->useItems = nullptr;
         master->item->changeID = nullptr;
     }
-    hostServices.latestGlobalFunc = global;
     master->event = pickerEvent;
     master->flags = pickerFlags;
-    acquireServices(global);
+    serviceActivation(global);
     return AFUNC_OK;
 }
 

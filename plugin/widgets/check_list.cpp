@@ -9,7 +9,8 @@
 #include <memory>
 #include <new>
 
-#include "widgets/raster_calls.h"
+#include "host/panel_calls.h"
+#include "host/raster_calls.h"
 
 namespace {
 

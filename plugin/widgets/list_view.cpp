@@ -2,7 +2,7 @@
 // the row under the pointer, the first-row limit, and the frame.
 #include "widgets/list_view.h"
 
-#include "widgets/raster_calls.h"
+#include "host/raster_calls.h"
 
 namespace {
 

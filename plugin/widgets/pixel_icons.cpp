@@ -3,7 +3,7 @@
 // widgets; the other entries keep their sizes and have empty bitmaps.
 #include "widgets/pixel_icons.h"
 
-#include "widgets/raster_calls.h"
+#include "host/raster_calls.h"
 
 namespace {
 

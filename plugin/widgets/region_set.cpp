@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "widgets/raster_calls.h"
+#include "host/raster_calls.h"
 
 namespace {
 

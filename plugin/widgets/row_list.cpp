@@ -1,8 +1,8 @@
 // Row list: state, messages, mouse (selection and drag reordering), drawing.
 #include "widgets/row_list.h"
 
+#include "host/raster_calls.h"
 #include "widgets/pixel_icons.h"
-#include "widgets/raster_calls.h"
 
 namespace {
 

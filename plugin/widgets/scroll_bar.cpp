@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "widgets/raster_calls.h"
+#include "host/raster_calls.h"
 
 namespace {
 

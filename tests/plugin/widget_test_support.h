@@ -10,12 +10,13 @@
 #include <utility>
 
 #include "host/host_services.h"
+#include "host/panel_calls.h"
+#include "host/raster_calls.h"
 #include "ui/display.h"
 #include "ui/palette.h"
 #include "ui/panel_services.h"
 #include "ui/png_writer.h"
 #include "ui/raster_services.h"
-#include "widgets/raster_calls.h"
 
 struct WidgetTest : ::testing::Test {
     HostServices savedServices{};

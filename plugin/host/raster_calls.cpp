@@ -1,13 +1,13 @@
 // Thin wrappers: each checks the service and its slot before calling.
-#include "widgets/raster_calls.h"
+#include "host/raster_calls.h"
 
 #include "host/host_services.h"
 
 namespace {
-constexpr int kFallbackTextHeight = 14;
-
 const LWRasterFuncs *rasters() { return hostServices.rasterFuncs; }
 } // namespace
+
+bool rasterServicesPresent() { return rasters() != nullptr; }
 
 LWRasterID rasterCreate(int width, int height) {
     return rasters() != nullptr && rasters()->create != nullptr ? rasters()->create(width, height, 0) : nullptr;
@@ -45,12 +45,4 @@ void rasterToPanel(LWRasterID raster, LWPanelID panel, int x, int y, int w, int 
 void rasterToRaster(LWRasterID source, int srcX, int srcY, LWRasterID target, int dstX, int dstY, int w, int h) {
     if (rasters() != nullptr && rasters()->blitRaster != nullptr)
         rasters()->blitRaster(source, srcX, srcY, target, dstX, dstY, w, h);
-}
-
-int displayTextHeight() {
-    const LWPanelFuncs *panels = hostServices.panelFuncs;
-    if (panels == nullptr || panels->drawFuncs == nullptr || panels->drawFuncs->dispMetrics == nullptr)
-        return kFallbackTextHeight;
-    const LWDisplayMetrics *metrics = panels->drawFuncs->dispMetrics();
-    return metrics != nullptr ? metrics->textHeight : kFallbackTextHeight;
 }

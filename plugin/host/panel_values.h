@@ -1,5 +1,6 @@
 // The process-wide records through which values travel to and from the
-// panel services, rewritten before each call.
+// panel services, rewritten before each call, and the helpers that read and
+// write control values through them.
 #pragma once
 
 #include "lwpanel.h"

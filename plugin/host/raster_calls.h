@@ -1,11 +1,12 @@
-// The widgets' calls into the host's "RasterServices" and the display's text
-// height, in one place: without raster services (or with an empty slot) a
-// call does nothing and `rasterCreate` yields null.
+// The module's calls into the host's "RasterServices": without the service
+// (or with an empty slot) a call does nothing and `rasterCreate` yields null.
 #pragma once
 
 #include "lwpanel.h"
 #include "lwraster.h"
 
+// Whether the host offers raster services at all.
+bool rasterServicesPresent();
 LWRasterID rasterCreate(int width, int height);
 void rasterDestroy(LWRasterID raster);
 void rasterPixel(LWRasterID raster, int colour, int x, int y);
@@ -15,6 +16,3 @@ void rasterBorder(LWRasterID raster, int indent, int x, int y, int w, int h);
 void rasterText(LWRasterID raster, const char *text, int colour, int x, int y);
 void rasterToPanel(LWRasterID raster, LWPanelID panel, int x, int y, int w, int h);
 void rasterToRaster(LWRasterID source, int srcX, int srcY, LWRasterID target, int dstX, int dstY, int w, int h);
-
-// `textHeight` of the host's display metrics; 14 without panel services.
-int displayTextHeight();
