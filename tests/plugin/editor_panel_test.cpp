@@ -305,9 +305,9 @@ TEST_F(EditorPanelTest, TabNameFieldShowsWhatWasStored) {
     open(first);
     std::string error;
     std::string longName(300, 'n');
-    ASSERT_TRUE(emu::typeIntoControl(control(CONTROL_TAB_NAME), longName, error) || !error.empty());
+    ASSERT_TRUE(emu::typeIntoControl(control(CONTROL_TAB_NAME), longName, error)) << error;
     Tab *tab = payloadAt(first->tabs, 0);
-    EXPECT_LE(std::strlen(tab->name), 259u);
+    EXPECT_EQ(std::string(tab->name), std::string(259, 'n')) << "the 259 characters a name holds";
     EXPECT_EQ(emu::shownValue(control(CONTROL_TAB_NAME)), tab->name);
     ASSERT_TRUE(emu::typeIntoControl(control(CONTROL_TAB_NAME), "Face", error)) << error;
     EXPECT_STREQ(tab->name, "Face");

@@ -41,7 +41,6 @@ TEST_F(ServiceAcquisition, FirstActivationRequestsEachServiceOnceInOrder) {
     EXPECT_NE(hostServices.itemInfo, nullptr);
     EXPECT_NE(hostServices.objectInfo, nullptr);
     EXPECT_NE(hostServices.dirInfo, nullptr);
-    EXPECT_EQ(hostServices.interfaceInfo, nullptr); // only fetched where used
 }
 
 TEST_F(ServiceAcquisition, LaterActivationOnlyReplacesTheLatestGlobalFunc) {
@@ -94,7 +93,8 @@ TEST_F(ServiceAcquisition, FreshInterfaceInfoGoesThroughTheLatestGlobalFunc) {
     int before = emu::otherGlobalFuncCalls;
     EXPECT_NE(freshInterfaceInfo(), nullptr);
     EXPECT_EQ(emu::otherGlobalFuncCalls, before + 1);
-    EXPECT_EQ(hostServices.interfaceInfo, freshInterfaceInfo());
+    EXPECT_NE(freshInterfaceInfo(), nullptr);
+    EXPECT_EQ(emu::otherGlobalFuncCalls, before + 2) << "asked for afresh at each use";
 }
 
 TEST(ModuleEntryPoints, StartupAndDescription) {
