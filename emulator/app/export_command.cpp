@@ -2,7 +2,8 @@
 // the editor on the first instance's picker as the interface's options entry
 // does, and presses its "Export" button with the save requester answered by
 // OUT.xml. Errors the module shows through "Info Messages 2" go to stderr and
-// make the command fail.
+// make the command fail; items of the picker no longer in the scene are
+// warned about on stderr.
 #include "app/export_command.h"
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 
 #include "app/command_guard.h"
 #include "app/module_path.h"
+#include "app/picker_report.h"
+#include "loader/instance_picker.h"
 #include "loader/layout_host.h"
 #include "scene/scene_file.h"
 #include "services/layout_services.h"
@@ -38,6 +41,16 @@ MasterInstance *firstPicker(LayoutHost &host) {
     for (const std::unique_ptr<MasterInstance> &master : host.instances)
         if (master->server == kServerName && master->instance != nullptr) return master.get();
     return nullptr;
+}
+
+// The file names a deleted item with an empty name, as the module writes it;
+// the user learns which ones they were.
+void printMissingItems(LayoutHost &host, MasterInstance &master) {
+    StoredPicker stored;
+    std::string ignored;
+    if (!storedPicker(master, stored, ignored)) return;
+    std::string warnings = missingItemWarnings(checkPicker(SceneNames(host.scene), stored, nullptr));
+    std::fwrite(warnings.data(), 1, warnings.size(), stderr);
 }
 
 bool runExport(const ExportOptions &options, std::string &error) {
@@ -77,6 +90,7 @@ bool runExport(const ExportOptions &options, std::string &error) {
         if (!error.empty()) error += "\n";
         error += out + ": " + message.text;
     }
+    if (error.empty()) printMissingItems(host, *master);
     return error.empty();
 }
 

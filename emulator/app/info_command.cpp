@@ -56,12 +56,13 @@ std::string_view tokenOf(const TextBlocks &blocks, size_t open) {
     return blocks.source.substr(blocks.tokens[open].offset, blocks.tokens[open].length);
 }
 
-// The item a leaf's single number names, as "  (ID NAME)".
+// The item a leaf's single number names, as "  (ID NAME)"; an item ID that
+// names no item of the scene is marked "  missing".
 std::string itemNamed(const Scene &scene, const TextBlocks &blocks, size_t open) {
     const TextToken &value = blocks.tokens[open + 1];
     if (value.kind != TextToken::Number || open + 2 != blocks.tokens[open].value) return {};
     const Item *item = scene.find(value.value);
-    if (item == nullptr) return {};
+    if (item == nullptr) return tokenOf(blocks, open) == "id" ? "  missing" : "";
     char id[16];
     std::snprintf(id, sizeof id, "%08X", item->id);
     return std::string("  (") + id + " " + item->name + ")";

@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "app/check_command.h"
 #include "app/convert_command.h"
 #include "app/export_command.h"
 #include "app/info_command.h"
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     emu::addRenderCommand(app, exitCode);
     emu::addRunCommand(app, exitCode);
     emu::addPreviewCommand(app, exitCode);
+    emu::addCheckCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "picker/picker_command.h"
 #include "services/layout_services.h"
 #include "ui/panel_services.h"
 #include "ui/raster_services.h"
@@ -92,11 +93,22 @@ LWError LayoutHost::openOptions(MasterInstance *master) {
     return ui.options(ui.inst);
 }
 
+bool LayoutHost::selectByName(std::string_view name, bool add) {
+    for (const Item &item : scene.items) {
+        if (item.name != name) continue;
+        return add ? scene.addToSelection(item.id) : scene.select(item.id);
+    }
+    messages.push_back({"warning", "selectByName: no item named \"" + std::string(name) + "\" in the scene"});
+    return false;
+}
+
 bool LayoutHost::runCommand(const char *command) {
     commands.emplace_back(command != nullptr ? command : "");
     unsigned int id = 0;
     char tail = 0;
     bool done = false;
+    std::string name, reason;
+    if (command != nullptr && selectByNameTarget(command, name, reason)) return selectByName(name, false);
     if (command != nullptr && std::sscanf(command, "SelectItem %x %c", &id, &tail) == 1)
         done = scene.select(id);
     else if (command != nullptr && std::sscanf(command, "AddToSelection %x %c", &id, &tail) == 1)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loader/module_loader.h"
@@ -66,7 +67,15 @@ class LayoutHost {
     LWError openOptions(MasterInstance *master);
 
     // Runs a command text as Layout would; false when it was refused.
+    // Besides the module's "SelectItem %x" and "AddToSelection %x" it takes
+    // the picker tool's `selectByName "NAME"` (picker/picker_command.h).
     bool runCommand(const char *command);
+
+    // What a picker button does: selects the first item of that name in
+    // scene order, replacing the selection, or adding to it when `add` (a
+    // Shift-click). A name no item has changes nothing and shows a message;
+    // false then.
+    bool selectByName(std::string_view name, bool add);
 
     // The selection as the interface info hands it out, null-terminated.
     const LWItemID *selectedItems();

@@ -25,6 +25,8 @@
 #include <cstring>
 #include <memory>
 
+#include "picker/picker_command.h"
+
 namespace emu {
 
 namespace {
@@ -213,23 +215,10 @@ bool TreeWalk::colour(const xmlNode *node, const char *name, PickerColour &colou
     return true;
 }
 
-// `selectByName "NAME"`, the one command a picker button runs; the quotes may
-// be left out of a name without blanks.
 bool TreeWalk::command(const xmlNode *node, std::string &name) {
-    std::string text;
+    std::string text, reason;
     if (!content(node, text)) return false;
-    constexpr std::string_view verb = "selectByName";
-    std::string_view rest = trimmed(text);
-    if (!rest.starts_with(verb) || (rest.size() > verb.size() && !isBlank(rest[verb.size()])))
-        return fail(node, "unknown command \"" + std::string(rest) + "\" (a button runs selectByName \"NAME\")");
-    rest = trimmed(rest.substr(verb.size()));
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
-        rest = rest.substr(1, rest.size() - 2);
-    } else if (rest.empty() || rest.find_first_of(" \t\"") != std::string_view::npos) {
-        return fail(node, "selectByName needs one name in double quotes, not \"" + std::string(rest) + "\"");
-    }
-    name.assign(rest);
-    return true;
+    return selectByNameTarget(text, name, reason) || fail(node, reason);
 }
 
 bool TreeWalk::item(xmlNode *node, PickerItem &item) {

@@ -1,0 +1,26 @@
+// How the command line reports a picker's broken references: the lines of
+// `check`, its JSON document, and the warnings `export` prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "picker/picker_check.h"
+
+namespace emu {
+
+// Per picker a heading line, then one line per problem ("error: ..." for
+// missing and ambiguous items, "warning: ..." for duplicates and overlaps),
+// then a line of totals.
+std::string checkReportText(const std::vector<PickerCheck> &checks);
+
+// The same as one JSON document. IDs are hexadecimal strings as in the
+// scene file; names are their bytes, each byte of 0x80 or above written as
+// \u00XX, so that Shift_JIS names survive exactly.
+std::string checkReportJson(const std::string &scene, const std::vector<PickerCheck> &checks);
+
+// `warning: tab "Body": item 10000007 is not in the scene`, one line per
+// missing item.
+std::string missingItemWarnings(const PickerCheck &check);
+
+} // namespace emu
