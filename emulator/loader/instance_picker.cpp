@@ -4,9 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "files/input_file.h"
 #include "picker/picker_reader.h"
 #include "scene/text_blocks.h"
 #include "ui/panel_input.h"
@@ -60,19 +59,11 @@ Control *exportButton(Panel *&shown) {
 
 bool readExport(const std::string &path, std::string &bytes, std::string &error) {
     std::error_code failed;
-    if (!std::filesystem::is_regular_file(path, failed)) {
+    if (!std::filesystem::exists(path, failed)) {
         error = "pressing \"Export\" wrote no file";
         return false;
     }
-    if (std::filesystem::file_size(path, failed) > kMaxPickerFileBytes) {
-        error = path + ": the export is larger than a picker file may be";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    bytes = read.str();
-    return true;
+    return readInputFile(path, bytes, error, kMaxPickerFileBytes);
 }
 
 } // namespace

@@ -111,6 +111,11 @@ void drawButton(const PickerItem &item, long top, bool selected, bool broken, Ra
     }
 }
 
+// By name, as the picker tool tells a button's item.
+bool shownSelected(const PickerItem &item, const PreviewOptions &options) {
+    return options.selected.count(item.name) != 0;
+}
+
 int clampToInt(long value) {
     return static_cast<int>(std::clamp(value, static_cast<long>(INT_MIN), static_cast<long>(INT_MAX)));
 }
@@ -151,7 +156,7 @@ bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Previe
         const PickerTab &tab = picker.tabs[page.tab];
         for (size_t i = 0; i < tab.items.size(); ++i) {
             const PickerItem &item = tab.items[i];
-            bool selected = options.selected.count(item.name) != 0;
+            bool selected = shownSelected(item, options);
             bool broken = options.sceneNames != nullptr && options.sceneNames->count(item.name) == 0;
             drawButton(item, page.pageTop, selected, broken, drawn.image);
             drawn.buttons.push_back({page.tab, i, item.x, clampToInt(static_cast<long>(page.pageTop) + item.y), item.w,
@@ -178,6 +183,15 @@ const PickerItem *findItem(const PickerFile &picker, const std::string &tab, con
         return nullptr;
     }
     return nullptr;
+}
+
+std::vector<std::string> selectedButtons(const PickerFile &picker, const PreviewOptions &options) {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> listed;
+    for (const PickerTab &tab : picker.tabs)
+        for (const PickerItem &item : tab.items)
+            if (shownSelected(item, options) && listed.insert(item.name).second) names.push_back(item.name);
+    return names;
 }
 
 } // namespace emu

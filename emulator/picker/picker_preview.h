@@ -59,4 +59,8 @@ const PreviewButton *buttonAt(const Preview &preview, int x, int y);
 // The first item of that name in the first tab of that name; null when none.
 const PickerItem *findItem(const PickerFile &picker, const std::string &tab, const std::string &name);
 
+// The names of the buttons drawn in scol under `options.selected`, over
+// every tab whatever `options.tab` says, each once, in tab and item order.
+std::vector<std::string> selectedButtons(const PickerFile &picker, const PreviewOptions &options);
+
 } // namespace emu

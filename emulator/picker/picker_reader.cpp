@@ -12,19 +12,16 @@
 // depends on the converter's mapping of 0x5C and 0x7E.
 #include "picker/picker_reader.h"
 
-#include <fcntl.h>
 #include <iconv.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
 
+#include "files/input_file.h"
 #include "picker/picker_command.h"
 
 namespace emu {
@@ -338,36 +335,8 @@ bool readPicker(std::string_view bytes, const std::string &fileName, PickerFile 
 }
 
 bool readPickerFile(const std::string &path, PickerFile &picker, std::string &error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": cannot open: " + std::strerror(errno);
-        return false;
-    }
-    std::unique_ptr<int, void (*)(int *)> closer(&fd, [](int *open) { ::close(*open); });
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = path + ": not a regular file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxPickerFileBytes) {
-        error = path + ": " + std::to_string(info.st_size) + " bytes, more than a picker file may hold (" +
-                std::to_string(kMaxPickerFileBytes) + ")";
-        return false;
-    }
-    std::string bytes(static_cast<size_t>(info.st_size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t step = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (step < 0 && errno == EINTR) continue;
-        if (step < 0) {
-            error = path + ": cannot read: " + std::strerror(errno);
-            return false;
-        }
-        if (step == 0) break; // the file shrank while it was read
-        got += static_cast<size_t>(step);
-    }
-    bytes.resize(got);
-    return readPicker(bytes, path, picker, error);
+    std::string bytes;
+    return readInputFile(path, bytes, error, kMaxPickerFileBytes) && readPicker(bytes, path, picker, error);
 }
 
 } // namespace emu

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "script/picker_clicks.h"
+#include "picker/picker_preview.h"
 #include "scene/scene_file.h"
 #include "script/panel_reader.h"
 #include "services/layout_services.h"
@@ -265,6 +267,11 @@ bool SessionPlayer::run(const ScriptStep &step, std::string &reason) {
         return true;
     }
     case StepKind::Display: setDisplaySize(step.numbers[0], step.numbers[1]); return true;
+    case StepKind::ClickPicker: {
+        PickerFile picker;
+        return currentPicker(host_, picker, reason) &&
+               clickPickerButton(host_, picker, step.words[0], step.words[1], step.flag, reason);
+    }
     case StepKind::Expect: return check(step, reason);
     }
     return true;
@@ -379,6 +386,13 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
             if (text == step.words[0]) return true;
         reason = "no message \"" + step.words[0] + "\" was shown (shown: " + quotedList(shown) + ")";
         return false;
+    }
+    case ExpectKind::PickerSelected: {
+        PickerFile picker;
+        if (!currentPicker(host_, picker, reason)) return false;
+        PreviewOptions options;
+        options.selected = selectedNames(host_.scene);
+        return lists(selectedButtons(picker, options), "the picker shows selected");
     }
     }
     return true;

@@ -271,6 +271,17 @@ const StepSpec kSteps[] = {
      [](ScriptStep &step, const Words &args, std::string &reason) {
          return count(args, 2, 2, reason) && numbers(step, args, 0, 1, 100000, "a display size", reason);
      }},
+    {"click-picker", StepKind::ClickPicker, "click-picker TAB NAME [shift]",
+     [](ScriptStep &step, const Words &args, std::string &reason) {
+         if (!count(args, 2, 3, reason)) return false;
+         if (args.size() == 3 && args[2] != "shift") {
+             reason = "the word after the name must be \"shift\", not \"" + args[2] + "\"";
+             return false;
+         }
+         step.words = {args[0], args[1]};
+         step.flag = args.size() == 3;
+         return true;
+     }},
 };
 
 const ExpectSpec kExpects[] = {
@@ -331,12 +342,14 @@ const ExpectSpec kExpects[] = {
          step.none = args[0] == "none";
          return true;
      }},
+    {"picker-selected", ExpectKind::PickerSelected, "expect picker-selected NAME... | expect picker-selected none",
+     optionalNamesOrNone},
 };
 
 bool parseExpect(ScriptStep &step, const Words &args, std::string &reason) {
     if (args.empty()) {
         reason = "expect needs what to check: value, color, current-tab, tabs, items, checked, selection, panel, "
-                 "panel-place, instances, file or message";
+                 "panel-place, instances, file, message or picker-selected";
         return false;
     }
     for (const ExpectSpec &entry : kExpects) {

@@ -33,6 +33,7 @@ enum class StepKind {
     Export,
     Snapshot,
     Display,
+    ClickPicker,
     Expect,
 };
 
@@ -48,7 +49,8 @@ enum class ExpectKind {
     PanelPlace,
     Instances,
     File,
-    Message
+    Message,
+    PickerSelected
 };
 
 // A control named by its label; `index` 1.. picks one of several controls
@@ -68,7 +70,7 @@ struct ScriptStep {
     std::vector<int> numbers;       // coordinates, colour components, counts, rows
     bool cancel = false;            // answer-color / answer-file cancel
     bool none = false;              // "none" in place of a list
-    bool flag = false;              // save: binary form; current-tab: no row highlighted
+    bool flag = false;              // save: binary form; current-tab: no row highlighted; click-picker: shift
 };
 
 struct Script {

@@ -105,7 +105,7 @@ TEST_F(PickerCommands, PreviewFailuresNameTheCause) {
     const Case cases[] = {
         {"malformed picker", path("bad.xml") + " " + path("a.png"), "bad.xml:2: the root element is <picker>"},
         {"no such file", path("none.xml") + " " + path("a.png"), "none.xml: cannot open"},
-        {"a folder", quoted(folder.string()) + " " + path("a.png"), "not a regular file"},
+        {"a folder", quoted(folder.string()) + " " + path("a.png"), "is a directory"},
         {"unknown tab", path("hero.xml") + " " + path("a.png") + " --tab Legs", "the picker has no tab \"Legs\""},
         {"--tab with --all", path("hero.xml") + " " + path("a.png") + " --tab Body --all", "excludes"},
         {"unwritable output", path("hero.xml") + " " + path("none/a.png"), "a.png"},

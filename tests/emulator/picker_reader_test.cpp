@@ -3,6 +3,9 @@
 // their error.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -282,7 +285,11 @@ TEST(PickerReader, FileShellRefusesWhatIsNoRegularFile) {
     std::string error;
     EXPECT_TRUE(emu::readPickerFile((folder / "hero.xml").string(), picker, error)) << error;
     EXPECT_FALSE(emu::readPickerFile(folder.string(), picker, error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+    // A FIFO is refused unopened rather than read until a writer comes.
+    ASSERT_EQ(::mkfifo((folder / "pipe.xml").c_str(), 0600), 0);
+    EXPECT_FALSE(emu::readPickerFile((folder / "pipe.xml").string(), picker, error));
+    EXPECT_NE(error.find("is a FIFO"), std::string::npos) << error;
     EXPECT_FALSE(emu::readPickerFile((folder / "none.xml").string(), picker, error));
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
     fs::remove_all(folder);

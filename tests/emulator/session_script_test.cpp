@@ -81,6 +81,9 @@ TEST(SessionScriptReader, BadLinesFailWithTheirLineNumber) {
         {"expect current-tab Body lit", "must be \"unhighlighted\""},
         {"expect checked 1 x", "a row must be an integer"},
         {"toggle Height#0", "the control index must be 1 to 99, not 0"},
+        {"click-picker Body", "click-picker TAB NAME [shift]: takes 2 to 3 arguments, not 1"},
+        {"click-picker Body Hips ctrl", "the word after the name must be \"shift\", not \"ctrl\""},
+        {"expect picker-selected", "takes at least 1 argument, not 0"},
     };
     for (const Case &c : cases) {
         std::string text = std::string("add-master\n# fine so far\n") + c.line + "\nopen\n";
@@ -134,6 +137,9 @@ TEST_F(SessionPlayerTest, FailingChecksNameTheLineAndWhatDiffered) {
         {"type Width wide", "\"Width\" is a number field; \"wide\" is not an integer"},
         {"select Nobody", "the scene has no item named \"Nobody\""},
         {"open 2", "the scene holds 1 instances"},
+        {"click-picker Legs Hips", "the picker has no tab \"Legs\""},
+        {"click-picker Hands Hips", "tab \"Hands\" of the picker has no button for \"Hips\""},
+        {"expect picker-selected Hips", "the picker shows selected nothing, expected \"Hips\""},
     };
     for (const Case &c : cases) {
         std::string error;
