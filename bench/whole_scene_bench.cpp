@@ -19,8 +19,8 @@
 #include <map>
 #include <string>
 
-#include "loader/layout_host.h"
-#include "scene/scene_file.h"
+#include "loader/module_loader.h"
+#include "session/session.h"
 
 namespace {
 
@@ -71,22 +71,22 @@ std::string modulePath() {
     return (fs::read_symlink("/proc/self/exe", ignored).parent_path() / "tessarune.p").string();
 }
 
-bool loadAndSave(emu::LayoutHost &host, const std::string &in, const std::string &out, std::string &error) {
-    return emu::loadSceneFile(host, in, error) && emu::saveSceneFile(host, out, error);
+bool loadAndSave(emu::Session &session, const std::string &in, const std::string &out, std::string &error) {
+    return session.loadSceneFile(in, error) && session.saveSceneFile(out, error);
 }
 
 void BM_LoadSave(benchmark::State &state) {
     int items = static_cast<int>(state.range(0));
     const std::string &in = sceneFile(items);
     std::string out = benchDirectory() + "/saved.lws";
-    emu::LayoutHost host;
+    emu::Session session;
     std::string error;
-    if (!host.loadModule(modulePath(), error)) {
+    if (!emu::loadModule(session, modulePath(), error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     for (auto _ : state)
-        if (!loadAndSave(host, in, out, error)) {
+        if (!loadAndSave(session, in, out, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -135,12 +135,12 @@ double peakBytesOfLoadSave(int items) {
     if (::pipe(pipe) != 0) return -1;
     pid_t child = ::fork();
     if (child == 0) {
-        emu::LayoutHost host;
+        emu::Session session;
         std::string error;
         long grown = -1;
-        if (host.loadModule(modulePath(), error)) {
+        if (emu::loadModule(session, modulePath(), error)) {
             long before = residentKiB("VmRSS:");
-            if (loadAndSave(host, in, benchDirectory() + "/measured.lws", error))
+            if (loadAndSave(session, in, benchDirectory() + "/measured.lws", error))
                 grown = residentKiB("VmHWM:") - before;
         }
         if (grown < 0) std::fprintf(stderr, "memory measurement: %s\n", error.c_str());

@@ -11,10 +11,10 @@
 #include "host/host_services.h"
 #include "host/panel_calls.h"
 #include "host/raster_calls.h"
-#include "ui/display.h"
 #include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 #include "ui/raster_services.h"
+#include "ui/screen.h"
 #include "widgets/check_list.h"
 #include "widgets/region_set.h"
 #include "widgets/row_list.h"
@@ -36,8 +36,16 @@ const char *rowText(void *userData, int row) {
 const char *cellText(void *userData, int row, int) { return rowText(userData, row); }
 int rowMoved(void *, int, int) { return 0; }
 
+// A screen of the benchmark's own for the panels and rasters it makes,
+// current from the start.
+struct BenchScreen {
+    emu::Screen screen;
+    BenchScreen() { screen.makeCurrent(); }
+};
+
 // The editor's four regions with real widgets over `rows` rows.
 struct Editor {
+    BenchScreen screen;
     emu::Panel panel;
     Source source{};
     RowList tabList{};
@@ -82,6 +90,7 @@ struct Editor {
 };
 
 void BM_FillBaseline(benchmark::State &state) {
+    BenchScreen screen;
     LWRasterFuncs &funcs = emu::rasterFuncs();
     LWRasterID raster = funcs.create(420, 240, 0);
     for (auto _ : state)

@@ -16,9 +16,8 @@
 
 #include "editor/editor_panel.h"
 #include "host/host_services.h"
-#include "loader/layout_host.h"
 #include "servers/servers.h"
-#include "ui/display.h"
+#include "session/session.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_input.h"
 #include "ui/panel_services.h"
@@ -28,9 +27,9 @@ namespace {
 
 const uint32_t kItemIds[] = {0x10000000, 0x10000001, 0x10000002, 0x10000003, 0x20000000, 0x1000ffff};
 
-emu::LayoutHost &session() {
-    static emu::LayoutHost *host = [] {
-        auto *made = new emu::LayoutHost;
+emu::Session &fuzzSession() {
+    static emu::Session *session = [] {
+        auto *made = new emu::Session;
         made->scene.add({0x10000000, emu::ItemType::Object, "Hips", 0, true, 0, 0, 0, 0});
         made->scene.add({0x10000001, emu::ItemType::Object, "Hand & <L>", 0, true, 3, -1, 0, 0});
         made->scene.add({0x10000002, emu::ItemType::Object, "Body", 0, true, 1, 2, 5210, 0});
@@ -42,7 +41,7 @@ emu::LayoutHost &session() {
         activateMaster(4, emu::globalFunc, &master, nullptr);
         return made;
     }();
-    return *host;
+    return *session;
 }
 
 [[noreturn]] void fail(const char *what) {
@@ -110,12 +109,12 @@ void controlEvent(FuzzedDataProvider &input, emu::Panel &panel) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    emu::LayoutHost &host = session();
-    host.commands.clear();
-    host.messages.clear();
-    host.log.clear();
+    emu::Session &session = fuzzSession();
+    session.commands.clear();
+    session.messages.clear();
+    session.log.clear();
     FuzzedDataProvider input(data, size);
-    emu::setTextHeight(input.ConsumeBool() ? 14 : input.ConsumeIntegralInRange<int>(1, 300));
+    session.screen.setTextHeight(input.ConsumeBool() ? 14 : input.ConsumeIntegralInRange<int>(1, 300));
 
     Character *character = newCharacter();
     clearTabs(character);
@@ -129,14 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     float colour[3] = {0, 0, 0};
     bool acceptColour = false;
-    host.answerColorPick = [&](LWColorPickLocal &request) {
+    session.answerColorPick = [&](LWColorPickLocal &request) {
         request.red = colour[0];
         request.green = colour[1];
         request.blue = colour[2];
         return acceptColour;
     };
     bool answerFile = false;
-    host.answerFileRequest = [&](LWFileReqLocal &request) {
+    session.answerFileRequest = [&](LWFileReqLocal &request) {
         if (!answerFile) return false;
         std::snprintf(request.fullName, static_cast<size_t>(request.bufLen), "%s", exportPath.c_str());
         return true;
@@ -169,9 +168,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             answerFile = input.ConsumeBool();
             break;
         case 8: {
-            host.scene.selection.clear();
+            session.scene.selection.clear();
             int selected = input.ConsumeIntegralInRange<int>(0, 4);
-            for (int i = 0; i < selected; ++i) host.scene.addToSelection(kItemIds[i]);
+            for (int i = 0; i < selected; ++i) session.scene.addToSelection(kItemIds[i]);
             break;
         }
         case 9:

@@ -22,6 +22,7 @@
 #include "scene/scene_text_reader.h"
 #include "scene/scene_writer.h"
 #include "scene/text_blocks.h"
+#include "session/editor_screen.h"
 
 namespace fuzzcheck {
 
@@ -96,8 +97,8 @@ struct ReadScene {
 };
 
 inline bool readScene(std::string_view bytes, bool binary, ReadScene &scene, std::string &error) {
-    bool read = binary ? emu::readBinaryScene(bytes, "fuzz.lws", scene.contents, error)
-                       : emu::readTextScene(bytes, "fuzz.lws", scene.contents, error);
+    bool read = binary ? emu::readBinaryScene(bytes, "fuzz.lws", emu::kServerName, scene.contents, error)
+                       : emu::readTextScene(bytes, "fuzz.lws", emu::kServerName, scene.contents, error);
     if (!read) return false;
     for (const emu::PluginBody &body : scene.contents.bodies) {
         CharacterPtr character(newCharacter());

@@ -11,13 +11,12 @@
 #include "app/session_setup.h"
 #include "loader/instance_picker.h"
 #include "picker/picker_reader.h"
-#include "scene/scene_file.h"
+#include "session/editor_screen.h"
 
 namespace emu {
 
 namespace {
 
-constexpr char kServerName[] = "Tessarune";
 constexpr int kBroken = 1;     // a missing or ambiguous item
 constexpr int kNotChecked = 2; // the scene could not be read, or holds no picker
 
@@ -27,25 +26,22 @@ struct CheckOptions {
 };
 
 int check(const CheckOptions &options, std::string &error) {
-    LayoutHost host;
+    Session session;
     std::error_code ignored;
-    if (!startSession(host, std::filesystem::absolute(options.scene, ignored).parent_path().string(), error) ||
-        !loadSceneFile(host, options.scene, error)) {
-        endSession(host);
+    if (!startSession(session, std::filesystem::absolute(options.scene, ignored).parent_path().string(), error) ||
+        !session.loadSceneFile(options.scene, error))
         return kNotChecked;
-    }
-    SceneNames names(host.scene);
+    SceneNames names(session.scene);
     std::vector<PickerCheck> checks;
-    for (const std::unique_ptr<MasterInstance> &master : host.instances) {
+    for (const std::unique_ptr<MasterInstance> &master : session.instances) {
         if (master->server != kServerName || master->instance == nullptr) continue;
         StoredPicker stored;
         if (!storedPicker(*master, stored, error)) break;
         std::string bytes;
         PickerFile exported;
-        if (!exportedPicker(host, *master, bytes, error) || !readPicker(bytes, "the export", exported, error)) break;
+        if (!exportedPicker(session, *master, bytes, error) || !readPicker(bytes, "the export", exported, error)) break;
         checks.push_back(checkPicker(names, stored, &exported));
     }
-    endSession(host);
     if (!error.empty()) {
         error = options.scene + ": " + error;
         return kNotChecked;

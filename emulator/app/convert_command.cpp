@@ -6,9 +6,7 @@
 #include <cstdio>
 
 #include "app/command_guard.h"
-#include "app/module_path.h"
-#include "loader/layout_host.h"
-#include "scene/scene_file.h"
+#include "app/session_setup.h"
 
 namespace emu {
 
@@ -33,13 +31,13 @@ void addConvertCommand(CLI::App &app, int &exitCode) {
     command->add_flag("--text", options.text, "write the text form")->excludes(binary);
     command->callback([&exitCode] {
         runCommand("convert", options.in, exitCode, [](std::string &error) {
-            LayoutHost host;
-            if (!host.loadModule(defaultModulePath(), error) || !loadSceneFile(host, options.in, error)) return false;
-            SceneForm form = options.binary                              ? SceneForm::Binary
-                             : options.text                              ? SceneForm::Text
-                             : host.scene.file.form == SceneForm::Binary ? SceneForm::Text
-                                                                         : SceneForm::Binary;
-            return saveSceneFile(host, options.out, error, form);
+            Session session;
+            if (!startSession(session, "", error) || !session.loadSceneFile(options.in, error)) return false;
+            SceneForm form = options.binary                                 ? SceneForm::Binary
+                             : options.text                                 ? SceneForm::Text
+                             : session.scene.file.form == SceneForm::Binary ? SceneForm::Text
+                                                                            : SceneForm::Binary;
+            return session.saveSceneFile(options.out, error, form);
         });
     });
 }

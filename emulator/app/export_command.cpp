@@ -12,23 +12,19 @@
 #include <string>
 
 #include "app/command_guard.h"
-#include "app/module_path.h"
 #include "app/picker_report.h"
+#include "app/session_setup.h"
 #include "loader/instance_picker.h"
-#include "loader/layout_host.h"
-#include "scene/scene_file.h"
 #include "services/layout_services.h"
+#include "session/editor_screen.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_input.h"
-#include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 
 namespace emu {
 
 namespace {
 
-constexpr char kServerName[] = "Tessarune";
-constexpr char kExportLabel[] = "Export";
 constexpr size_t kRequesterBufferSize = 260;
 
 struct ExportOptions {
@@ -37,19 +33,13 @@ struct ExportOptions {
     std::string content;
 };
 
-MasterInstance *firstPicker(LayoutHost &host) {
-    for (const std::unique_ptr<MasterInstance> &master : host.instances)
-        if (master->server == kServerName && master->instance != nullptr) return master.get();
-    return nullptr;
-}
-
 // The file names a deleted item with an empty name, as the module writes it;
 // the user learns which ones they were.
-void printMissingItems(LayoutHost &host, MasterInstance &master) {
+void printMissingItems(const Session &session, MasterInstance &master) {
     StoredPicker stored;
     std::string ignored;
     if (!storedPicker(master, stored, ignored)) return;
-    std::string warnings = missingItemWarnings(checkPicker(SceneNames(host.scene), stored, nullptr));
+    std::string warnings = missingItemWarnings(checkPicker(SceneNames(session.scene), stored, nullptr));
     std::fwrite(warnings.data(), 1, warnings.size(), stderr);
 }
 
@@ -59,38 +49,37 @@ bool runExport(const ExportOptions &options, std::string &error) {
                 " bytes; the file requester holds at most " + std::to_string(kRequesterBufferSize - 1);
         return false;
     }
-    LayoutHost host;
-    if (!host.loadModule(defaultModulePath(), error)) return false;
+    Session session;
     std::error_code ignored;
-    host.contentDirectory = !options.content.empty()
-                                ? options.content
-                                : std::filesystem::absolute(options.scene, ignored).parent_path().string();
-    if (!loadSceneFile(host, options.scene, error)) return false;
-    MasterInstance *master = firstPicker(host);
+    std::string content = !options.content.empty()
+                              ? options.content
+                              : std::filesystem::absolute(options.scene, ignored).parent_path().string();
+    if (!startSession(session, content, error) || !session.loadSceneFile(options.scene, error)) return false;
+    MasterInstance *master = session.firstPicker();
     if (master == nullptr) {
         error = options.scene + ": the scene holds no Tessarune picker (add the plug-in in Layout and save the scene)";
         return false;
     }
     std::string out = options.out;
-    host.answerFileRequest = [out](LWFileReqLocal &request) { return fillFileRequest(out, request); };
+    session.answerFileRequest = [out](LWFileReqLocal &request) { return fillFileRequest(out, request); };
 
-    host.openOptions(master);
+    session.openOptions(master);
     Control *button = nullptr;
-    for (Panel *panel : createdPanels())
+    for (Panel *panel : session.screen.panels())
         for (const std::unique_ptr<Control> &control : panel->state.controls)
             if (control->label == kExportLabel && control->kind == ControlKind::Button) button = control.get();
     if (button == nullptr) {
-        error = host.module().path() + ": the editor panel has no \"Export\" button";
+        error = session.modulePath() + ": the editor panel has no \"Export\" button";
         return false;
     }
     pressControl(*button);
 
-    for (const Message &message : host.messages) {
+    for (const Message &message : session.messages) {
         if (message.kind != "error") continue;
         if (!error.empty()) error += "\n";
         error += out + ": " + message.text;
     }
-    if (error.empty()) printMissingItems(host, *master);
+    if (error.empty()) printMissingItems(session, *master);
     return error.empty();
 }
 

@@ -6,10 +6,8 @@
 #include <cstdio>
 
 #include "app/command_guard.h"
-#include "app/module_path.h"
-#include "loader/layout_host.h"
+#include "app/session_setup.h"
 #include "scene/scene.h"
-#include "scene/scene_file.h"
 #include "scene/text_blocks.h"
 
 namespace emu {
@@ -93,9 +91,9 @@ void printBlock(const Scene &scene, const TextBlocks &blocks, size_t open, int l
         printBlock(scene, blocks, child, level + 1, indent + std::string(tokenOf(blocks, child)) + ":");
 }
 
-void printPickers(LayoutHost &host) {
+void printPickers(Session &session) {
     int number = 0;
-    for (const auto &master : host.instances) {
+    for (const auto &master : session.instances) {
         number += 1;
         std::string text;
         if (master->funcs.save != nullptr) {
@@ -119,7 +117,7 @@ void printPickers(LayoutHost &host) {
             std::printf("%s its data does not read back: line %d: %s\n", title.c_str(), lineNumber, reason.c_str());
             continue;
         }
-        printBlock(host.scene, parser.take(), std::string::npos, 0, title);
+        printBlock(session.scene, parser.take(), std::string::npos, 0, title);
     }
 }
 
@@ -135,10 +133,10 @@ void addInfoCommand(CLI::App &app, int &exitCode) {
     command->add_option("SCENE", *scenePath, "Layout scene file, text (LWSC) or binary (LWSB)")->required();
     command->callback([scenePath, &exitCode] {
         runCommand("info", *scenePath, exitCode, [scenePath](std::string &error) {
-            LayoutHost host;
-            if (!host.loadModule(defaultModulePath(), error) || !loadSceneFile(host, *scenePath, error)) return false;
-            printItems(host.scene);
-            printPickers(host);
+            Session session;
+            if (!startSession(session, "", error) || !session.loadSceneFile(*scenePath, error)) return false;
+            printItems(session.scene);
+            printPickers(session);
             return true;
         });
     });

@@ -5,8 +5,8 @@
 
 namespace emu {
 
-// `tessarune.p` beside the running executable; the path given with
-// --module or TESSARUNE_MODULE takes precedence.
+// `tessarune.p` beside the running executable, unless TESSARUNE_MODULE
+// names another file.
 std::string defaultModulePath();
 
 } // namespace emu

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "app/session_setup.h"
+#include "files/atomic_file.h"
 #include "picker/picker_preview.h"
 #include "picker/picker_reader.h"
-#include "scene/scene_file.h"
-#include "files/atomic_file.h"
 #include "ui/png_writer.h"
 
 namespace emu {
@@ -29,13 +28,12 @@ struct PreviewCommandOptions {
 };
 
 bool sceneNames(const std::string &path, std::unordered_set<std::string> &names, std::string &error) {
-    LayoutHost host;
+    Session session;
     std::error_code ignored;
-    if (!startSession(host, std::filesystem::absolute(path, ignored).parent_path().string(), error)) return false;
-    bool loaded = loadSceneFile(host, path, error);
-    for (const Item &item : host.scene.items) names.insert(item.name);
-    endSession(host);
-    return loaded;
+    if (!startSession(session, std::filesystem::absolute(path, ignored).parent_path().string(), error)) return false;
+    if (!session.loadSceneFile(path, error)) return false;
+    for (const Item &item : session.scene.items) names.insert(item.name);
+    return true;
 }
 
 bool preview(const PreviewCommandOptions &options, std::string &error) {
@@ -50,8 +48,9 @@ bool preview(const PreviewCommandOptions &options, std::string &error) {
         if (!sceneNames(options.scene, names, error)) return false;
         drawing.sceneNames = &names;
     }
+    Font font;
     Preview drawn;
-    if (!drawPreview(picker, drawing, drawn, error)) {
+    if (!drawPreview(picker, drawing, font, drawn, error)) {
         error = options.picker + ": " + error;
         return false;
     }

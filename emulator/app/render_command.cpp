@@ -5,17 +5,13 @@
 
 #include "app/command_guard.h"
 #include "app/session_setup.h"
-#include "scene/scene_file.h"
 #include "script/session_player.h"
-#include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 #include "ui/png_writer.h"
 
 namespace emu {
 
 namespace {
-
-constexpr char kServerName[] = "Tessarune";
 
 struct RenderOptions {
     std::string scene;
@@ -27,27 +23,25 @@ bool render(const RenderOptions &options, std::string &error) {
     Script script;
     if (!options.script.empty() && !readScriptFile(options.script, script, error)) return false;
     std::error_code ignored;
-    LayoutHost host;
-    if (!startSession(host, std::filesystem::absolute(options.scene, ignored).parent_path().string(), error))
+    Session session;
+    if (!startSession(session, std::filesystem::absolute(options.scene, ignored).parent_path().string(), error))
         return false;
-    bool done = loadSceneFile(host, options.scene, error);
-    MasterInstance *master = nullptr;
-    for (const std::unique_ptr<MasterInstance> &instance : host.instances)
-        if (master == nullptr && instance->server == kServerName) master = instance.get();
+    bool done = session.loadSceneFile(options.scene, error);
+    MasterInstance *master = done ? session.firstPicker() : nullptr;
     if (done && master == nullptr) {
         error = options.scene + ": the scene holds no Tessarune picker";
         done = false;
     }
-    if (done) host.openOptions(master);
+    if (done) session.openOptions(master);
     if (done && !options.script.empty()) {
         std::string folder = std::filesystem::absolute(options.script, ignored).parent_path().string();
-        SessionPlayer player(host, PlayOptions{.inputDir = folder, .outputDir = ".", .verbose = false});
+        SessionPlayer player(session, PlayOptions{.inputDir = folder, .outputDir = ".", .verbose = false});
         done = player.play(script, error);
         for (const std::string &line : player.report()) std::printf("%s\n", line.c_str());
     }
     if (done) {
-        Panel *panel = SessionPlayer::shownPanel();
-        if (panel == nullptr && !createdPanels().empty()) panel = createdPanels().back();
+        Panel *panel = session.shownPanel();
+        if (panel == nullptr && !session.screen.panels().empty()) panel = session.screen.panels().back();
         if (panel == nullptr) {
             error = "the editor panel did not open";
             done = false;
@@ -55,7 +49,6 @@ bool render(const RenderOptions &options, std::string &error) {
             done = writePng(panel->framebuffer, options.out, error);
         }
     }
-    endSession(host);
     if (done) std::printf("panel written: %s\n", options.out.c_str());
     return done;
 }

@@ -23,16 +23,12 @@ bool runScript(const RunOptions &options, std::string &error) {
     std::error_code ignored;
     std::string folder = std::filesystem::absolute(options.script, ignored).parent_path().string();
     std::filesystem::create_directories(options.out, ignored);
-    LayoutHost host;
-    if (!startSession(host, folder, error)) return false;
-    bool played = false;
-    {
-        SessionPlayer player(host,
-                             PlayOptions{.inputDir = folder, .outputDir = options.out, .verbose = options.verbose});
-        played = player.play(script, error);
-        for (const std::string &line : player.report()) std::printf("%s\n", line.c_str());
-    }
-    endSession(host);
+    Session session;
+    if (!startSession(session, folder, error)) return false;
+    SessionPlayer player(session,
+                         PlayOptions{.inputDir = folder, .outputDir = options.out, .verbose = options.verbose});
+    bool played = player.play(script, error);
+    for (const std::string &line : player.report()) std::printf("%s\n", line.c_str());
     if (played) std::printf("%s: %zu steps played\n", options.script.c_str(), script.steps.size());
     return played;
 }

@@ -1,18 +1,13 @@
 #include "app/session_setup.h"
 
 #include "app/module_path.h"
-#include "ui/panel_services.h"
+#include "loader/module_loader.h"
 
 namespace emu {
 
-bool startSession(LayoutHost &host, const std::string &contentDirectory, std::string &error) {
-    host.contentDirectory = contentDirectory;
-    return host.loadModule(defaultModulePath(), error);
-}
-
-void endSession(LayoutHost &host) {
-    host.destroyAllInstances();
-    destroyAllPanels();
+bool startSession(Session &session, const std::string &contentDirectory, std::string &error) {
+    session.contentDirectory = contentDirectory;
+    return loadModule(session, defaultModulePath(), error);
 }
 
 } // namespace emu

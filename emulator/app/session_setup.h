@@ -1,18 +1,15 @@
-// What `render` and `run` share: a Layout session with the module loaded,
-// and the session script a command was given, read and checked in full.
+// What the commands share: a Layout session with the command's module
+// loaded and its content directory set.
 #pragma once
 
 #include <string>
 
-#include "loader/layout_host.h"
-#include "script/session_script.h"
+#include "session/session.h"
 
 namespace emu {
 
-bool startSession(LayoutHost &host, const std::string &contentDirectory, std::string &error);
-
-// Tears the session down as Layout does on quit: instances first (the
-// module destroys its panel with them), then any panel left behind.
-void endSession(LayoutHost &host);
+// Loads the module (see defaultModulePath) into `session`; false with
+// `error` naming the module file and why it did not load.
+bool startSession(Session &session, const std::string &contentDirectory, std::string &error);
 
 } // namespace emu

@@ -8,6 +8,7 @@
 #include "files/input_file.h"
 #include "picker/picker_reader.h"
 #include "scene/text_blocks.h"
+#include "session/editor_screen.h"
 #include "ui/panel_input.h"
 #include "ui/panel_services.h"
 #include "ui/panel_state.h"
@@ -17,7 +18,6 @@ namespace emu {
 
 namespace {
 
-constexpr char kExportLabel[] = "Export";
 constexpr int kNameLimit = 260;
 
 std::string_view tokenOf(const TextBlocks &blocks, size_t open) {
@@ -45,8 +45,8 @@ template <typename Visit> void eachBlock(const TextBlocks &blocks, size_t open, 
     }
 }
 
-Control *exportButton(Panel *&shown) {
-    for (Panel *panel : createdPanels()) {
+Control *exportButton(const Session &session, Panel *&shown) {
+    for (Panel *panel : session.screen.panels()) {
         if (!panel->state.isOpen) continue;
         for (const std::unique_ptr<Control> &control : panel->state.controls)
             if (control->label == kExportLabel && control->kind == ControlKind::Button) {
@@ -106,13 +106,13 @@ bool storedPicker(MasterInstance &master, StoredPicker &picker, std::string &err
     return true;
 }
 
-bool exportedPicker(LayoutHost &host, MasterInstance &master, std::string &bytes, std::string &error) {
+bool exportedPicker(Session &session, MasterInstance &master, std::string &bytes, std::string &error) {
     Panel *panel = nullptr;
-    Control *button = exportButton(panel);
+    Control *button = exportButton(session, panel);
     bool opened = false;
     if (button == nullptr) {
-        host.openOptions(&master);
-        button = exportButton(panel);
+        session.openOptions(&master);
+        button = exportButton(session, panel);
         opened = button != nullptr;
     }
     if (button == nullptr) {
@@ -130,22 +130,22 @@ bool exportedPicker(LayoutHost &host, MasterInstance &master, std::string &bytes
 
     // Only the full name is answered, so the folder the requester starts in
     // next time stays the user's.
-    auto previousAnswer = std::move(host.answerFileRequest);
-    host.answerFileRequest = [&path](LWFileReqLocal &request) {
+    auto previousAnswer = std::move(session.answerFileRequest);
+    session.answerFileRequest = [&path](LWFileReqLocal &request) {
         if (request.fullName == nullptr || request.bufLen <= 0 || path.size() >= static_cast<size_t>(request.bufLen))
             return false;
         path.copy(request.fullName, path.size());
         request.fullName[path.size()] = '\0';
         return true;
     };
-    size_t before = host.messages.size();
+    size_t before = session.messages.size();
     pressControl(*button);
-    host.answerFileRequest = std::move(previousAnswer);
+    session.answerFileRequest = std::move(previousAnswer);
 
     bool done = true;
-    for (size_t i = before; i < host.messages.size(); ++i)
-        if (host.messages[i].kind == "error") {
-            error = "the export failed: " + host.messages[i].text;
+    for (size_t i = before; i < session.messages.size(); ++i)
+        if (session.messages[i].kind == "error") {
+            error = "the export failed: " + session.messages[i].text;
             done = false;
         }
     if (done) done = readExport(path, bytes, error);

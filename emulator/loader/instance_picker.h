@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "loader/layout_host.h"
 #include "picker/stored_picker.h"
+#include "session/session.h"
 
 namespace emu {
 
@@ -20,6 +20,6 @@ bool storedPicker(MasterInstance &master, StoredPicker &picker, std::string &err
 // editor is opened on `master` for the export and closed again. The
 // module's export directory is left as it was. False with `error` when the
 // module showed an error or wrote nothing.
-bool exportedPicker(LayoutHost &host, MasterInstance &master, std::string &bytes, std::string &error);
+bool exportedPicker(Session &session, MasterInstance &master, std::string &bytes, std::string &error);
 
 } // namespace emu

@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include "session/session.h"
 
 namespace emu {
 
@@ -62,6 +65,13 @@ const ServerRecord *LoadedModule::findServer(const char *className, const char *
         if (std::strcmp(server->className, className) == 0 && (name == nullptr || std::strcmp(server->name, name) == 0))
             return server;
     return nullptr;
+}
+
+bool loadModule(Session &session, const std::string &path, std::string &error) {
+    auto module = std::make_unique<LoadedModule>();
+    if (!module->load(path, error)) return false;
+    session.attachModule(std::move(module));
+    return true;
 }
 
 } // namespace emu

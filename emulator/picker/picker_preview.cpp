@@ -26,7 +26,7 @@ constexpr Rgb kBrokenMark{230, 30, 30};
 constexpr int kHeaderPadding = 6; // left and right of a header's name
 constexpr int kHeaderGap = 2;
 
-int stripHeight() { return Font::shared().textHeight() + 6; }
+int stripHeight(const Font &font) { return font.textHeight() + 6; }
 
 uint8_t channel(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 Rgb rgbOf(const PickerColour &colour) { return {channel(colour.r), channel(colour.g), channel(colour.b)}; }
@@ -39,10 +39,9 @@ Rgb textOn(Rgb fill) {
 
 int clampSide(long side) { return static_cast<int>(std::clamp(side, 1L, static_cast<long>(kMaxPreviewSide))); }
 
-int stripWidth(const PickerFile &picker) {
+int stripWidth(const PickerFile &picker, Font &font) {
     long width = kHeaderGap;
-    for (const PickerTab &tab : picker.tabs)
-        width += Font::shared().textWidth(tab.name) + 2 * kHeaderPadding + kHeaderGap;
+    for (const PickerTab &tab : picker.tabs) width += font.textWidth(tab.name) + 2 * kHeaderPadding + kHeaderGap;
     return clampSide(width);
 }
 
@@ -57,23 +56,23 @@ void pageSize(const PickerTab &tab, int &width, int &height) {
     height = clampSide(bottom + kPreviewMargin);
 }
 
-void drawStrip(const PickerFile &picker, size_t shown, int top, Raster &image) {
-    image.fillBox(0, top, image.width(), stripHeight(), paletteColour(kStripColour));
+void drawStrip(const PickerFile &picker, size_t shown, int top, Font &font, Raster &image) {
+    image.fillBox(0, top, image.width(), stripHeight(font), paletteColour(kStripColour));
     int x = kHeaderGap;
     for (size_t i = 0; i < picker.tabs.size(); ++i) {
         const std::string &name = picker.tabs[i].name;
-        int width = Font::shared().textWidth(name) + 2 * kHeaderPadding;
-        image.fillBox(x, top + 1, width, stripHeight() - 1,
+        int width = font.textWidth(name) + 2 * kHeaderPadding;
+        image.fillBox(x, top + 1, width, stripHeight(font) - 1,
                       paletteColour(i == shown ? kShownHeaderColour : kHeaderColour));
-        image.border(x, top + 1, width, stripHeight() - 1, i == shown);
-        image.text(name, x + kHeaderPadding, top + 3, paletteColour(kHeaderTextColour));
+        image.border(x, top + 1, width, stripHeight(font) - 1, i == shown);
+        image.text(font, name, x + kHeaderPadding, top + 3, paletteColour(kHeaderTextColour));
         x += width + kHeaderGap;
     }
 }
 
 // Only the part of a button inside the image is drawn; its lines are taken
 // in long so that buttons far off the page cannot overflow.
-void drawButton(const PickerItem &item, long top, bool selected, bool broken, Raster &image) {
+void drawButton(const PickerItem &item, long top, bool selected, bool broken, Font &font, Raster &image) {
     if (item.w <= 0 || item.h <= 0) return;
     long left = item.x, upper = top + item.y;
     long right = left + item.w, lower = upper + item.h; // past the last pixel
@@ -88,10 +87,10 @@ void drawButton(const PickerItem &item, long top, bool selected, bool broken, Ra
     auto w = static_cast<int>(visibleRight - visibleLeft), h = static_cast<int>(visibleBottom - visibleTop);
     Raster face(w, h, fill);
     if (!item.text.empty()) {
-        long textX = left + (item.w - Font::shared().textWidth(item.text)) / 2 - visibleLeft;
-        long textY = upper + (item.h - Font::shared().textHeight()) / 2 - visibleTop;
+        long textX = left + (item.w - font.textWidth(item.text)) / 2 - visibleLeft;
+        long textY = upper + (item.h - font.textHeight()) / 2 - visibleTop;
         if (textX > -kMaxPreviewSide && textY > -kMaxPreviewSide)
-            face.text(item.text, static_cast<int>(textX), static_cast<int>(textY), textOn(fill));
+            face.text(font, item.text, static_cast<int>(textX), static_cast<int>(textY), textOn(fill));
     }
     copyRect(face, 0, 0, image, static_cast<int>(visibleLeft), static_cast<int>(visibleTop), w, h);
 
@@ -122,7 +121,8 @@ int clampToInt(long value) {
 
 } // namespace
 
-bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Preview &preview, std::string &error) {
+bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Font &font, Preview &preview,
+                 std::string &error) {
     std::vector<size_t> shown;
     if (options.all) {
         for (size_t i = 0; i < picker.tabs.size(); ++i) shown.push_back(i);
@@ -138,27 +138,27 @@ bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Previe
     }
 
     Preview drawn;
-    int width = stripWidth(picker);
-    long height = shown.empty() ? stripHeight() : 0;
+    int width = stripWidth(picker, font);
+    long height = shown.empty() ? stripHeight(font) : 0;
     for (size_t tab : shown) {
         int pageWidth = 0, pageHeight = 0;
         pageSize(picker.tabs[tab], pageWidth, pageHeight);
         width = std::max(width, pageWidth);
         int top = static_cast<int>(std::min(height, static_cast<long>(kMaxPreviewSide)));
-        drawn.tabs.push_back({tab, top, top + stripHeight(), pageHeight});
-        height += stripHeight() + pageHeight;
+        drawn.tabs.push_back({tab, top, top + stripHeight(font), pageHeight});
+        height += stripHeight(font) + pageHeight;
     }
     drawn.image.resize(width, clampSide(height), paletteColour(kPageColour));
-    if (shown.empty()) drawStrip(picker, picker.tabs.size(), 0, drawn.image);
+    if (shown.empty()) drawStrip(picker, picker.tabs.size(), 0, font, drawn.image);
 
     for (const PreviewTab &page : drawn.tabs) {
-        drawStrip(picker, page.tab, page.top, drawn.image);
+        drawStrip(picker, page.tab, page.top, font, drawn.image);
         const PickerTab &tab = picker.tabs[page.tab];
         for (size_t i = 0; i < tab.items.size(); ++i) {
             const PickerItem &item = tab.items[i];
             bool selected = shownSelected(item, options);
             bool broken = options.sceneNames != nullptr && options.sceneNames->count(item.name) == 0;
-            drawButton(item, page.pageTop, selected, broken, drawn.image);
+            drawButton(item, page.pageTop, selected, broken, font, drawn.image);
             drawn.buttons.push_back({page.tab, i, item.x, clampToInt(static_cast<long>(page.pageTop) + item.y), item.w,
                                      item.h, selected, broken});
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "picker/picker_file.h"
+#include "ui/font.h"
 #include "ui/raster.h"
 
 namespace emu {
@@ -49,9 +50,10 @@ struct Preview {
     std::vector<PreviewButton> buttons; // in drawing order: a later one lies over an earlier one
 };
 
-// False with `error` when `options.tab` names no tab. A picker without tabs
-// draws an empty strip.
-bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Preview &preview, std::string &error);
+// Texts are drawn and measured in `font`. False with `error` when
+// `options.tab` names no tab. A picker without tabs draws an empty strip.
+bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Font &font, Preview &preview,
+                 std::string &error);
 
 // The topmost button at an image point, or null.
 const PreviewButton *buttonAt(const Preview &preview, int x, int y);

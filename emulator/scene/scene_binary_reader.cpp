@@ -26,8 +26,8 @@ bool isOneLine(std::string_view frame) { return !frame.empty() && frame.find('\n
 
 bool isBinaryScene(std::string_view bytes) { return bytes.substr(0, 4) == kBinaryMagic; }
 
-bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneFileContents &contents,
-                     std::string &error) {
+bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::string_view server,
+                     SceneFileContents &contents, std::string &error) {
     auto fail = [&](size_t offset, const std::string &reason) {
         error = fileName + ": byte " + std::to_string(offset) + ": " + reason;
         return false;
@@ -82,8 +82,8 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
                     layout.eol = line.full.ends_with('\n') ? std::string(line.full.substr(line.text.size())) : "\n";
                     return true;
                 }
-                if (scanner.atTopLevel() && isTessaruneHeader(line.text)) {
-                    reason = "a Tessarune block in a TEXT chunk";
+                if (scanner.atTopLevel() && isModuleHeader(line.text, server)) {
+                    reason = "a " + std::string(server) + " block in a TEXT chunk";
                     return false;
                 }
                 if (!scanner.line(line.text, line.number, reason)) return false;
@@ -111,7 +111,8 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneF
                 inside += 4 + size;
             }
             std::string_view header = frameText(frame[0]);
-            if (!isTessaruneHeader(header)) return fail(content + 4, "PLUG chunk without a Tessarune Plugin line");
+            if (!isModuleHeader(header, server))
+                return fail(content + 4, "PLUG chunk without a " + std::string(server) + " Plugin line");
             if (!isOneLine(frame[0]))
                 return fail(content + 4, "the PLUG chunk's Plugin line is not one line ending in a line end");
             size_t closingAt = content + 4 + frame[0].size() + 4;

@@ -18,8 +18,9 @@ constexpr uint32_t kBinaryVersion = 1;
 
 bool isBinaryScene(std::string_view bytes);
 
-// False with `error` as "FILE: byte N: reason". The bodies point into `bytes`.
-bool readBinaryScene(std::string_view bytes, const std::string &fileName, SceneFileContents &contents,
-                     std::string &error);
+// Every "PLUG" chunk must hold a block of `server`. False with `error` as
+// "FILE: byte N: reason". The bodies point into `bytes`.
+bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::string_view server,
+                     SceneFileContents &contents, std::string &error);
 
 } // namespace emu

@@ -8,8 +8,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "scene/scene_text_reader.h"
-
 namespace emu {
 
 namespace {
@@ -179,14 +177,6 @@ std::vector<Item> SceneItemsReader::finish() {
     for (auto [index, parent] : parents_) items_[index].parent = parent;
     parents_.clear();
     return std::move(items_);
-}
-
-bool readSceneItems(std::string_view text, const std::string &fileName, Scene &scene, std::string &error) {
-    SceneFileContents parsed;
-    if (!readTextScene(text, fileName, parsed, error)) return false;
-    scene.items = std::move(parsed.scene.items);
-    scene.objectFiles = std::move(parsed.scene.objectFiles);
-    return true;
 }
 
 } // namespace emu

@@ -40,8 +40,4 @@ class SceneItemsReader {
 // The first word of a line and the rest after it.
 std::string_view firstWord(std::string_view line, std::string_view *rest = nullptr);
 
-// Reads a whole text scene's items. False with `error` as "FILE:LINE: reason";
-// `scene` is untouched then.
-bool readSceneItems(std::string_view text, const std::string &fileName, Scene &scene, std::string &error);
-
 } // namespace emu

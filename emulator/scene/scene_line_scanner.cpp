@@ -7,12 +7,12 @@
 
 namespace emu {
 
-bool isTessaruneHeader(std::string_view line) {
+bool isModuleHeader(std::string_view line, std::string_view server) {
     std::string_view rest;
     if (firstWord(line, &rest) != "Plugin") return false;
     if (firstWord(rest, &rest) != "MasterHandler") return false;
     firstWord(rest, &rest); // the instance's number
-    if (firstWord(rest, &rest) != "Tessarune") return false;
+    if (firstWord(rest, &rest) != server) return false;
     return firstWord(rest).empty();
 }
 

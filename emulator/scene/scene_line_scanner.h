@@ -41,8 +41,9 @@ class SceneLineScanner {
     Event event_ = None;
 };
 
-// "Plugin MasterHandler N Tessarune": a block whose body the module owns.
-bool isTessaruneHeader(std::string_view line);
+// "Plugin MasterHandler N SERVER": a block whose body the hosted module's
+// server owns.
+bool isModuleHeader(std::string_view line, std::string_view server);
 
 // A scene file split into lines: each with its text, its ending, its number
 // and its offset.

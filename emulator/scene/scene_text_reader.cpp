@@ -9,8 +9,8 @@
 
 namespace emu {
 
-bool readTextScene(std::string_view bytes, const std::string &fileName, SceneFileContents &contents,
-                   std::string &error) {
+bool readTextScene(std::string_view bytes, const std::string &fileName, std::string_view server,
+                   SceneFileContents &contents, std::string &error) {
     auto fail = [&](int line, const std::string &reason) {
         error = fileName + ":" + std::to_string(line) + ": " + reason;
         return false;
@@ -59,7 +59,7 @@ bool readTextScene(std::string_view bytes, const std::string &fileName, SceneFil
             insertion.masterEnded(layout, layout.segments.size(), 0);
             return true;
         }
-        if (scanner.atTopLevel() && isTessaruneHeader(line.text)) {
+        if (scanner.atTopLevel() && isModuleHeader(line.text, server)) {
             flushPlain(line.offset);
             block = SceneSegment{std::string(line.full), nullptr, {}, {}};
             block.eol =

@@ -9,8 +9,10 @@
 
 namespace emu {
 
-// False with `error` as "FILE:LINE: reason". The bodies point into `bytes`.
-bool readTextScene(std::string_view bytes, const std::string &fileName, SceneFileContents &contents,
-                   std::string &error);
+// The blocks of `server` ("Plugin MasterHandler N SERVER") are the module's:
+// their bodies are checked and handed over. False with `error` as
+// "FILE:LINE: reason". The bodies point into `bytes`.
+bool readTextScene(std::string_view bytes, const std::string &fileName, std::string_view server,
+                   SceneFileContents &contents, std::string &error);
 
 } // namespace emu

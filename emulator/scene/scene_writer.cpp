@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "loader/layout_host.h"
 #include "scene/binary_blocks.h"
 #include "scene/scene_binary_reader.h"
 #include "scene/text_blocks.h"
@@ -18,10 +17,8 @@ namespace {
 constexpr LWID kTextChunk = LWID_('T', 'E', 'X', 'T');
 constexpr LWID kPluginChunk = LWID_('P', 'L', 'U', 'G');
 
-bool alive(const LayoutHost &host, const MasterInstance *master) {
-    return master != nullptr &&
-           std::any_of(host.instances.begin(), host.instances.end(),
-                       [&](const std::unique_ptr<MasterInstance> &owned) { return owned.get() == master; });
+bool alive(const std::vector<const MasterInstance *> &living, const MasterInstance *master) {
+    return master != nullptr && std::find(living.begin(), living.end(), master) != living.end();
 }
 
 std::string number(double value) {
@@ -63,10 +60,10 @@ std::string itemLines(const Scene &scene, const std::string &eol) {
     return out;
 }
 
-void dropDeadBlocks(LayoutHost &host, SceneFileLayout &layout) {
+void dropDeadBlocks(const std::vector<const MasterInstance *> &living, SceneFileLayout &layout) {
     std::vector<SceneSegment> &segments = layout.segments;
     for (size_t i = segments.size(); i-- > 1;) {
-        if (!segments[i].isBlock() || alive(host, segments[i].instance) || i + 1 >= segments.size()) continue;
+        if (!segments[i].isBlock() || alive(living, segments[i].instance) || i + 1 >= segments.size()) continue;
         // Segments alternate plain, block, plain: the two plain neighbours merge.
         if (layout.insertSegment == i + 1) {
             layout.insertSegment = i - 1;
@@ -80,12 +77,13 @@ void dropDeadBlocks(LayoutHost &host, SceneFileLayout &layout) {
     }
 }
 
-void addNewBlocks(LayoutHost &host, SceneFileLayout &layout) {
+void addNewBlocks(const InstanceBlocks &blocks, const std::vector<const MasterInstance *> &living,
+                  SceneFileLayout &layout) {
     std::vector<const MasterInstance *> fresh;
-    for (const auto &owned : host.instances) {
+    for (const MasterInstance *master : living) {
         bool placed = std::any_of(layout.segments.begin(), layout.segments.end(),
-                                  [&](const SceneSegment &segment) { return segment.instance == owned.get(); });
-        if (!placed) fresh.push_back(owned.get());
+                                  [&](const SceneSegment &segment) { return segment.instance == master; });
+        if (!placed) fresh.push_back(master);
     }
     if (fresh.empty()) return;
     SceneSegment &plain = layout.segments[layout.insertSegment];
@@ -103,9 +101,9 @@ void addNewBlocks(LayoutHost &host, SceneFileLayout &layout) {
     for (size_t i = 0; i < fresh.size(); ++i) {
         if (i > 0) inserted.push_back({});
         layout.masterHandlers += 1;
-        inserted.push_back(
-            {"Plugin MasterHandler " + std::to_string(layout.masterHandlers) + " " + fresh[i]->server + layout.eol,
-             fresh[i], "EndPlugin" + layout.eol, layout.eol});
+        inserted.push_back({"Plugin MasterHandler " + std::to_string(layout.masterHandlers) + " " +
+                                blocks.blockServer(fresh[i]) + layout.eol,
+                            fresh[i], "EndPlugin" + layout.eol, layout.eol});
     }
     inserted.push_back({after, nullptr, {}, {}});
     auto at = layout.segments.begin() + static_cast<std::ptrdiff_t>(layout.insertSegment);
@@ -141,17 +139,18 @@ std::string framed(const std::string &line, const std::string &eol) {
 
 } // namespace
 
-void syncSceneLayout(LayoutHost &host) {
-    SceneFileLayout &layout = host.scene.file;
+void syncSceneLayout(Scene &scene, const InstanceBlocks &blocks) {
+    SceneFileLayout &layout = scene.file;
     if (layout.segments.empty()) {
         std::string header = "LWSC" + layout.eol + "5" + layout.eol + layout.eol;
-        layout.segments.push_back({header + itemLines(host.scene, layout.eol), nullptr, {}, {}});
+        layout.segments.push_back({header + itemLines(scene, layout.eol), nullptr, {}, {}});
         layout.insertSegment = 0;
         layout.insertOffset = header.size();
-        layout.blankAfterInsert = !host.scene.items.empty();
+        layout.blankAfterInsert = !scene.items.empty();
     }
-    dropDeadBlocks(host, layout);
-    addNewBlocks(host, layout);
+    std::vector<const MasterInstance *> living = blocks.blockInstances();
+    dropDeadBlocks(living, layout);
+    addNewBlocks(blocks, living, layout);
 }
 
 void writeSceneLayout(const SceneFileLayout &layout, SceneForm form, const BodySaver &save, const SceneSink &sink) {
@@ -191,19 +190,19 @@ void writeSceneLayout(const SceneFileLayout &layout, SceneForm form, const BodyS
     }
 }
 
-void writeScene(LayoutHost &host, SceneForm form, const SceneSink &sink) {
-    syncSceneLayout(host);
-    const SceneFileLayout &layout = host.scene.file;
-    auto save = [&host](const SceneSegment &block, const LWSaveState *state) {
-        const MasterInstance *master = block.instance;
-        if (alive(host, master) && master->funcs.save != nullptr) master->funcs.save(master->instance, state);
+void writeScene(Scene &scene, const InstanceBlocks &blocks, SceneForm form, const SceneSink &sink) {
+    syncSceneLayout(scene, blocks);
+    const SceneFileLayout &layout = scene.file;
+    std::vector<const MasterInstance *> living = blocks.blockInstances();
+    auto save = [&blocks, &living](const SceneSegment &block, const LWSaveState *state) {
+        if (alive(living, block.instance)) blocks.saveBlock(block.instance, state);
     };
     writeSceneLayout(layout, form == SceneForm::AsLoaded ? layout.form : form, save, sink);
 }
 
-std::string writeScene(LayoutHost &host, SceneForm form) {
+std::string writeScene(Scene &scene, const InstanceBlocks &blocks, SceneForm form) {
     std::string out;
-    writeScene(host, form, [&out](std::string_view piece) { out += piece; });
+    writeScene(scene, blocks, form, [&out](std::string_view piece) { out += piece; });
     return out;
 }
 

@@ -8,11 +8,10 @@
 
 #include "lwio.h"
 
+#include "scene/instance_blocks.h"
 #include "scene/scene.h"
 
 namespace emu {
-
-class LayoutHost;
 
 // Brings the scene's file layout in line with the session's instances: the
 // blocks of destroyed instances go, instances added since the load get new
@@ -20,7 +19,7 @@ class LayoutHost;
 // last master handler block, else before the first item declaration with a
 // blank line after them, else at the end). A scene never loaded gets a
 // "LWSC" header and lines for its items.
-void syncSceneLayout(LayoutHost &host);
+void syncSceneLayout(Scene &scene, const InstanceBlocks &blocks);
 
 // Receives the bytes of a scene in pieces, in file order.
 using SceneSink = std::function<void(std::string_view)>;
@@ -33,8 +32,8 @@ using BodySaver = std::function<void(const SceneSegment &block, const LWSaveStat
 void writeSceneLayout(const SceneFileLayout &layout, SceneForm form, const BodySaver &save, const SceneSink &sink);
 
 // The bytes of the scene in `form` (`AsLoaded`: the form it was read in),
-// after syncing its layout with the instances.
-void writeScene(LayoutHost &host, SceneForm form, const SceneSink &sink);
-std::string writeScene(LayoutHost &host, SceneForm form);
+// after syncing its layout with the instances of `blocks`.
+void writeScene(Scene &scene, const InstanceBlocks &blocks, SceneForm form, const SceneSink &sink);
+std::string writeScene(Scene &scene, const InstanceBlocks &blocks, SceneForm form);
 
 } // namespace emu

@@ -1,17 +1,18 @@
-// Controls found by label; the editor's lists read from the texts on the
-// framebuffer and the colours of their rows.
+// The editor's lists read from the texts on the framebuffer and the colours
+// of their rows.
 #include "script/panel_reader.h"
 
 #include <algorithm>
 
-#include "ui/display.h"
+#include "session/editor_screen.h"
 #include "ui/panel_surface.h"
+#include "ui/screen.h"
 
 namespace emu {
 
 namespace {
 
-int rowHeight() { return displayMetrics().textHeight + 4; }
+int rowHeight(const Panel &panel) { return panel.screen->display().textHeight + kListRowPadding; }
 
 bool inside(const ScreenBox &box, int x, int y) {
     return x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
@@ -19,7 +20,7 @@ bool inside(const ScreenBox &box, int x, int y) {
 
 // Texts whose top-left corner lies in the list's rows under its header, top to bottom.
 std::vector<const TextRun *> rowTexts(const Panel &panel, const ScreenBox &box) {
-    ScreenBox rows{box.x, box.y + rowHeight(), box.width, box.height - rowHeight()};
+    ScreenBox rows{box.x, box.y + rowHeight(panel), box.width, box.height - rowHeight(panel)};
     std::vector<const TextRun *> found;
     for (const TextRun &run : panel.framebuffer.texts())
         if (inside(rows, run.x, run.y)) found.push_back(&run);
@@ -28,36 +29,15 @@ std::vector<const TextRun *> rowTexts(const Panel &panel, const ScreenBox &box) 
     return found;
 }
 
-int visibleRows(const ScreenBox &box) { return box.height / rowHeight() - 1; }
+int visibleRows(const Panel &panel, const ScreenBox &box) { return box.height / rowHeight(panel) - 1; }
 
 // A row's colour, read near the right end of the row where no text reaches.
 bool rowHighlighted(const Panel &panel, const ScreenBox &box, int row) {
-    int y = box.y + rowHeight() * (row + 1) + rowHeight() / 2;
+    int y = box.y + rowHeight(panel) * (row + 1) + rowHeight(panel) / 2;
     return panel.framebuffer.pixel(box.x + box.width - 4, y) == paletteColour(kHighlightColourIndex);
 }
 
 } // namespace
-
-Control *findControl(Panel &panel, const ControlRef &ref, std::string &reason) {
-    std::vector<Control *> matches;
-    for (const std::unique_ptr<Control> &control : panel.state.controls)
-        if (control->label == ref.label) matches.push_back(control.get());
-    if (matches.empty()) {
-        reason = "the panel has no control labelled \"" + ref.label + "\"";
-        return nullptr;
-    }
-    if (ref.index == 0 && matches.size() > 1) {
-        reason = std::to_string(matches.size()) + " controls are labelled \"" + ref.label + "\": name one as \"" +
-                 ref.label + "#1\" to \"" + ref.label + "#" + std::to_string(matches.size()) + "\"";
-        return nullptr;
-    }
-    size_t index = ref.index == 0 ? 1 : static_cast<size_t>(ref.index);
-    if (index > matches.size()) {
-        reason = "only " + std::to_string(matches.size()) + " controls are labelled \"" + ref.label + "\"";
-        return nullptr;
-    }
-    return matches[index - 1];
-}
 
 std::vector<std::string> tabNames(const Panel &panel) {
     std::vector<std::string> names;
@@ -74,17 +54,17 @@ std::vector<std::string> itemNames(const Panel &panel) {
 
 std::vector<int> checkedRows(const Panel &panel) {
     std::vector<int> rows;
-    for (int row = 0; row < visibleRows(kItemListBox); ++row)
+    for (int row = 0; row < visibleRows(panel, kItemListBox); ++row)
         if (rowHighlighted(panel, kItemListBox, row)) rows.push_back(row);
     return rows;
 }
 
 std::optional<std::string> highlightedTab(const Panel &panel) {
-    for (int row = 0; row < visibleRows(kTabListBox); ++row) {
+    for (int row = 0; row < visibleRows(panel, kTabListBox); ++row) {
         if (!rowHighlighted(panel, kTabListBox, row)) continue;
-        int top = kTabListBox.y + rowHeight() * (row + 1);
+        int top = kTabListBox.y + rowHeight(panel) * (row + 1);
         for (const TextRun *run : rowTexts(panel, kTabListBox))
-            if (run->y >= top && run->y < top + rowHeight())
+            if (run->y >= top && run->y < top + rowHeight(panel))
                 return !run->text.empty() && run->text.front() == ' ' ? run->text.substr(1) : run->text;
         return std::string();
     }

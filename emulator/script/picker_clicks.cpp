@@ -6,31 +6,23 @@
 
 namespace emu {
 
-namespace {
-
-constexpr char kServerName[] = "Tessarune";
-
-} // namespace
-
-bool currentPicker(LayoutHost &host, PickerFile &picker, std::string &error) {
-    MasterInstance *first = nullptr;
-    for (const std::unique_ptr<MasterInstance> &master : host.instances)
-        if (first == nullptr && master->server == kServerName && master->instance != nullptr) first = master.get();
+bool currentPicker(Session &session, PickerFile &picker, std::string &error) {
+    MasterInstance *first = session.firstPicker();
     if (first == nullptr) {
         error = "the scene holds no Tessarune picker";
         return false;
     }
     std::string bytes;
-    return exportedPicker(host, *first, bytes, error) && readPicker(bytes, "the export", picker, error);
+    return exportedPicker(session, *first, bytes, error) && readPicker(bytes, "the export", picker, error);
 }
 
-bool clickPickerButton(LayoutHost &host, const PickerFile &picker, const std::string &tab, const std::string &name,
+bool clickPickerButton(Session &session, const PickerFile &picker, const std::string &tab, const std::string &name,
                        bool shift, std::string &error) {
     for (const PickerTab &candidate : picker.tabs) {
         if (candidate.name != tab) continue;
         for (const PickerItem &item : candidate.items) {
             if (item.name != name) continue;
-            host.selectByName(item.name, shift);
+            session.selectByName(item.name, shift);
             return true;
         }
         error = "tab \"" + tab + "\" of the picker has no button for \"" + name + "\"";

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "loader/layout_host.h"
 #include "picker/picker_file.h"
+#include "session/session.h"
 
 namespace emu {
 
@@ -16,13 +16,13 @@ namespace emu {
 // Tessarune instance (its editor opened for the export and closed again),
 // read back as the picker tool reads it. False with `error` when the scene
 // holds no Tessarune instance or the export fails.
-bool currentPicker(LayoutHost &host, PickerFile &picker, std::string &error);
+bool currentPicker(Session &session, PickerFile &picker, std::string &error);
 
 // A click on the button of item NAME in tab TAB: its `selectByName`
 // command, which replaces Layout's selection, or adds to it with Shift
 // held. False with `error` when the picker has no such tab or button; a
 // name no scene item has is no error here (Layout shows a message).
-bool clickPickerButton(LayoutHost &host, const PickerFile &picker, const std::string &tab, const std::string &name,
+bool clickPickerButton(Session &session, const PickerFile &picker, const std::string &tab, const std::string &name,
                        bool shift, std::string &error);
 
 // The names of the items in Layout's selection: a picker shows their

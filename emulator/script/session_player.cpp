@@ -4,22 +4,19 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "script/picker_clicks.h"
 #include "picker/picker_preview.h"
-#include "scene/scene_file.h"
 #include "script/panel_reader.h"
+#include "script/picker_clicks.h"
 #include "services/layout_services.h"
-#include "ui/display.h"
+#include "session/editor_screen.h"
+#include "ui/panel_controls.h"
 #include "ui/panel_input.h"
-#include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 #include "ui/png_writer.h"
 
 namespace emu {
 
 namespace {
-
-constexpr char kExportLabel[] = "Export";
 
 std::string quotedList(const std::vector<std::string> &words) {
     if (words.empty()) return "nothing";
@@ -40,25 +37,19 @@ std::string numberList(const std::vector<int> &numbers) {
 
 std::string rgbText(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b); }
 
-const Item *itemNamed(const Scene &scene, const std::string &name) {
-    for (const Item &item : scene.items)
-        if (item.name == name) return &item;
-    return nullptr;
-}
-
-bool panelNeeded(Panel *&panel, std::string &reason) {
-    panel = SessionPlayer::shownPanel();
+bool panelNeeded(const Session &session, Panel *&panel, std::string &reason) {
+    panel = session.shownPanel();
     if (panel == nullptr) reason = "no panel is open";
     return panel != nullptr;
 }
 
 } // namespace
 
-SessionPlayer::SessionPlayer(LayoutHost &host, PlayOptions options) : host_(host), options_(std::move(options)) {
-    host_.answerColorPick = [this](LWColorPickLocal &request) {
+SessionPlayer::SessionPlayer(Session &session, PlayOptions options) : session_(session), options_(std::move(options)) {
+    session_.answerColorPick = [this](LWColorPickLocal &request) {
         if (colourAnswers_.empty()) {
-            host_.log.push_back("colour picker \"" + std::string(request.title ? request.title : "") +
-                                "\" cancelled: the script gave no answer");
+            session_.log.push_back("colour picker \"" + std::string(request.title ? request.title : "") +
+                                   "\" cancelled: the script gave no answer");
             return false;
         }
         std::optional<Rgb> answer = colourAnswers_.front();
@@ -69,10 +60,10 @@ SessionPlayer::SessionPlayer(LayoutHost &host, PlayOptions options) : host_(host
         request.blue = static_cast<float>(answer->b) / 255.0f;
         return true;
     };
-    host_.answerFileRequest = [this](LWFileReqLocal &request) {
+    session_.answerFileRequest = [this](LWFileReqLocal &request) {
         if (fileAnswers_.empty()) {
-            host_.log.push_back("file requester \"" + std::string(request.title ? request.title : "") +
-                                "\" cancelled: the script gave no answer");
+            session_.log.push_back("file requester \"" + std::string(request.title ? request.title : "") +
+                                   "\" cancelled: the script gave no answer");
             return false;
         }
         std::optional<std::string> answer = fileAnswers_.front();
@@ -84,15 +75,8 @@ SessionPlayer::SessionPlayer(LayoutHost &host, PlayOptions options) : host_(host
 }
 
 SessionPlayer::~SessionPlayer() {
-    host_.answerColorPick = nullptr;
-    host_.answerFileRequest = nullptr;
-}
-
-Panel *SessionPlayer::shownPanel() {
-    const std::vector<Panel *> &panels = createdPanels();
-    for (auto it = panels.rbegin(); it != panels.rend(); ++it)
-        if ((*it)->state.isOpen) return *it;
-    return nullptr;
+    session_.answerColorPick = nullptr;
+    session_.answerFileRequest = nullptr;
 }
 
 std::string SessionPlayer::inputPath(const std::string &path) const {
@@ -126,11 +110,11 @@ bool SessionPlayer::play(const Script &script, std::string &error) {
 bool SessionPlayer::run(const ScriptStep &step, std::string &reason) {
     Panel *panel = nullptr;
     switch (step.kind) {
-    case StepKind::Load: return loadSceneFile(host_, inputPath(step.words[0]), reason);
+    case StepKind::Load: return session_.loadSceneFile(inputPath(step.words[0]), reason);
     case StepKind::Save: {
         static const SceneForm forms[] = {SceneForm::AsLoaded, SceneForm::Text, SceneForm::Binary};
         std::string path = outputPath(step.words[0]);
-        if (!saveSceneFile(host_, path, reason, forms[step.numbers[0]])) return false;
+        if (!session_.saveSceneFile(path, reason, forms[step.numbers[0]])) return false;
         report_.push_back("scene saved: " + path);
         return true;
     }
@@ -138,68 +122,51 @@ bool SessionPlayer::run(const ScriptStep &step, std::string &reason) {
     case StepKind::AddToSelection: {
         std::vector<uint32_t> ids;
         for (const std::string &name : step.words) {
-            const Item *item = itemNamed(host_.scene, name);
+            const Item *item = session_.itemNamed(name);
             if (item == nullptr) {
                 reason = "the scene has no item named \"" + name + "\"";
                 return false;
             }
             ids.push_back(item->id);
         }
-        if (step.kind == StepKind::Select) host_.scene.selection.clear();
-        for (uint32_t id : ids) host_.scene.addToSelection(id);
+        session_.select(ids, step.kind == StepKind::AddToSelection);
         return true;
     }
-    case StepKind::AddMaster: return host_.addMaster(reason) != nullptr;
+    case StepKind::AddMaster: return session_.addMaster(reason) != nullptr;
     case StepKind::RemoveMaster: {
-        if (host_.instances.empty()) {
+        if (session_.instances.empty()) {
             reason = "the scene holds no master instance";
             return false;
         }
-        size_t n = step.numbers.empty() ? host_.instances.size() : static_cast<size_t>(step.numbers[0]);
-        if (n > host_.instances.size()) {
-            reason = "the scene holds " + std::to_string(host_.instances.size()) + " instances";
+        size_t n = step.numbers.empty() ? session_.instances.size() : static_cast<size_t>(step.numbers[0]);
+        if (n > session_.instances.size()) {
+            reason = "the scene holds " + std::to_string(session_.instances.size()) + " instances";
             return false;
         }
-        host_.destroyInstance(host_.instances[n - 1].get());
+        session_.removeMaster(session_.instances[n - 1].get());
         return true;
     }
     case StepKind::Open: {
         size_t n = step.numbers.empty() ? 1 : static_cast<size_t>(step.numbers[0]);
-        if (n > host_.instances.size()) {
-            reason = "the scene holds " + std::to_string(host_.instances.size()) + " instances";
+        if (n > session_.instances.size()) {
+            reason = "the scene holds " + std::to_string(session_.instances.size()) + " instances";
             return false;
         }
-        if (LWError failure = host_.openOptions(host_.instances[n - 1].get())) {
+        if (LWError failure = session_.openOptions(session_.instances[n - 1].get())) {
             reason = std::string("the options entry failed: ") + failure;
             return false;
         }
         return true;
     }
-    case StepKind::Close:
-        if (!panelNeeded(panel, reason)) return false;
-        closePanel(*panel);
-        return true;
+    case StepKind::Close: return session_.closePanel(reason);
     case StepKind::Press:
     case StepKind::Type:
     case StepKind::Toggle: {
-        if (!panelNeeded(panel, reason)) return false;
-        Control *control = findControl(*panel, step.control, reason);
+        Control *control = session_.control(step.control, reason);
         if (control == nullptr) return false;
         if (step.kind == StepKind::Type) return typeIntoControl(*control, step.words[0], reason);
-        if (step.kind == StepKind::Toggle) {
-            if (control->kind != ControlKind::Bool) {
-                reason = "\"" + control->label + "\" is a " + controlTypeName(control->kind) + ", not a check box";
-                return false;
-            }
-            toggleControl(*control);
-            return true;
-        }
-        if (control->kind != ControlKind::Button && control->kind != ControlKind::Area) {
-            reason = "\"" + control->label + "\" is a " + controlTypeName(control->kind) + ", not a button or area";
-            return false;
-        }
-        pressControl(*control);
-        return true;
+        if (step.kind == StepKind::Toggle) return session_.toggle(*control, reason);
+        return session_.press(*control, reason);
     }
     case StepKind::AnswerColor:
         if (step.cancel)
@@ -216,15 +183,14 @@ bool SessionPlayer::run(const ScriptStep &step, std::string &reason) {
         return true;
     case StepKind::MouseDown:
     case StepKind::MouseUp:
-    case StepKind::MouseMove:
-        if (!panelNeeded(panel, reason)) return false;
-        if (step.kind == StepKind::MouseMove)
-            mouseMove(*panel, step.numbers[0], step.numbers[1]);
-        else
-            mouseButton(*panel, step.kind == StepKind::MouseDown, step.numbers[0], step.numbers[1]);
-        return true;
+    case StepKind::MouseMove: {
+        MouseAction action = step.kind == StepKind::MouseDown ? MouseAction::Down
+                             : step.kind == StepKind::MouseUp ? MouseAction::Up
+                                                              : MouseAction::Move;
+        return session_.mouse(action, step.numbers[0], step.numbers[1], reason);
+    }
     case StepKind::Drag: {
-        if (!panelNeeded(panel, reason)) return false;
+        if (!panelNeeded(session_, panel, reason)) return false;
         const std::vector<int> &n = step.numbers;
         LWPanelID id = panelID(panel);
         mouseButton(*panel, true, n[0], n[1]);
@@ -235,15 +201,12 @@ bool SessionPlayer::run(const ScriptStep &step, std::string &reason) {
     }
     case StepKind::KeyDown:
     case StepKind::KeyUp:
-        if (!panelNeeded(panel, reason)) return false;
-        keyEvent(*panel, step.kind == StepKind::KeyDown, static_cast<uint32_t>(step.numbers[0]));
-        return true;
+        return session_.key(step.kind == StepKind::KeyDown, static_cast<uint32_t>(step.numbers[0]), reason);
     case StepKind::Export: {
-        if (!panelNeeded(panel, reason)) return false;
-        Control *control = findControl(*panel, ControlRef{kExportLabel, 0}, reason);
+        Control *control = session_.control(ControlRef{kExportLabel, 0}, reason);
         if (control == nullptr) return false;
         std::string path = outputPath(step.words[0]);
-        size_t before = host_.messages.size();
+        size_t before = session_.messages.size();
         fileAnswers_.push_front(path);
         pressControl(*control);
         if (!fileAnswers_.empty() && fileAnswers_.front() == path) {
@@ -251,26 +214,26 @@ bool SessionPlayer::run(const ScriptStep &step, std::string &reason) {
             reason = "pressing \"Export\" asked for no file";
             return false;
         }
-        for (size_t i = before; i < host_.messages.size(); ++i)
-            if (host_.messages[i].kind == "error") {
-                reason = "the export failed: " + host_.messages[i].text;
+        for (size_t i = before; i < session_.messages.size(); ++i)
+            if (session_.messages[i].kind == "error") {
+                reason = "the export failed: " + session_.messages[i].text;
                 return false;
             }
         report_.push_back("picker exported: " + path);
         return true;
     }
     case StepKind::Snapshot: {
-        if (!panelNeeded(panel, reason)) return false;
+        if (!panelNeeded(session_, panel, reason)) return false;
         std::string path = outputPath(step.words[0]);
         if (!writePng(panel->framebuffer, path, reason)) return false;
         report_.push_back("panel written: " + path);
         return true;
     }
-    case StepKind::Display: setDisplaySize(step.numbers[0], step.numbers[1]); return true;
+    case StepKind::Display: session_.screen.setDisplaySize(step.numbers[0], step.numbers[1]); return true;
     case StepKind::ClickPicker: {
         PickerFile picker;
-        return currentPicker(host_, picker, reason) &&
-               clickPickerButton(host_, picker, step.words[0], step.words[1], step.flag, reason);
+        return currentPicker(session_, picker, reason) &&
+               clickPickerButton(session_, picker, step.words[0], step.words[1], step.flag, reason);
     }
     case StepKind::Expect: return check(step, reason);
     }
@@ -288,8 +251,8 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
     switch (step.expect) {
     case ExpectKind::Value:
     case ExpectKind::Color: {
-        if (!panelNeeded(panel, reason)) return false;
-        Control *control = findControl(*panel, step.control, reason);
+        if (!panelNeeded(session_, panel, reason)) return false;
+        Control *control = session_.control(step.control, reason);
         if (control == nullptr) return false;
         if (step.expect == ExpectKind::Color) {
             Rgb shown = activeColour(*panel, *control);
@@ -305,12 +268,12 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
         return false;
     }
     case ExpectKind::CurrentTab: {
-        if (!panelNeeded(panel, reason)) return false;
-        Control *field = findControl(*panel, ControlRef{"Tab Name", 0}, reason);
+        if (!panelNeeded(session_, panel, reason)) return false;
+        Control *field = session_.control(ControlRef{kTabNameLabel, 0}, reason);
         if (field == nullptr) return false;
         const std::string &name = step.words[0];
         if (field->text != name) {
-            reason = "\"Tab Name\" shows \"" + field->text + "\", expected \"" + name + "\"";
+            reason = std::string("\"") + kTabNameLabel + "\" shows \"" + field->text + "\", expected \"" + name + "\"";
             return false;
         }
         std::optional<std::string> row = highlightedTab(*panel);
@@ -324,10 +287,11 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
                      : "the tab list highlights no row, expected \"" + name + "\"";
         return false;
     }
-    case ExpectKind::Tabs: return panelNeeded(panel, reason) && lists(tabNames(*panel), "the tab list shows");
-    case ExpectKind::Items: return panelNeeded(panel, reason) && lists(itemNames(*panel), "the item list shows");
+    case ExpectKind::Tabs: return panelNeeded(session_, panel, reason) && lists(tabNames(*panel), "the tab list shows");
+    case ExpectKind::Items:
+        return panelNeeded(session_, panel, reason) && lists(itemNames(*panel), "the item list shows");
     case ExpectKind::Checked: {
-        if (!panelNeeded(panel, reason)) return false;
+        if (!panelNeeded(session_, panel, reason)) return false;
         std::vector<int> shown = checkedRows(*panel);
         std::vector<int> expected = step.none ? std::vector<int>{} : step.numbers;
         if (shown == expected) return true;
@@ -336,21 +300,22 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
     }
     case ExpectKind::Selection: {
         std::vector<std::string> shown;
-        for (uint32_t id : host_.scene.selection) {
-            const Item *item = host_.scene.find(id);
+        for (uint32_t id : session_.scene.selection) {
+            const Item *item = session_.scene.find(id);
             shown.push_back(item != nullptr ? item->name : "?");
         }
         return lists(shown, "the scene selection is");
     }
     case ExpectKind::Panel: {
-        const std::vector<Panel *> &panels = createdPanels();
-        std::string state = panels.empty() ? "none" : shownPanel() != nullptr ? "open" : "closed";
+        std::string state = session_.screen.panels().empty()   ? "none"
+                            : session_.shownPanel() != nullptr ? "open"
+                                                               : "closed";
         if (state == step.words[0]) return true;
         reason = "the panel is " + state + ", expected " + step.words[0];
         return false;
     }
     case ExpectKind::PanelPlace: {
-        if (!panelNeeded(panel, reason)) return false;
+        if (!panelNeeded(session_, panel, reason)) return false;
         if (panel->state.x == step.numbers[0] && panel->state.y == step.numbers[1]) return true;
         reason = "the panel stands at " + std::to_string(panel->state.x) + " " + std::to_string(panel->state.y) +
                  ", expected " + std::to_string(step.numbers[0]) + " " + std::to_string(step.numbers[1]);
@@ -358,8 +323,8 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
     }
     case ExpectKind::Instances: {
         size_t expected = static_cast<size_t>(step.numbers[0]);
-        if (host_.instances.size() == expected) return true;
-        reason = "the scene holds " + std::to_string(host_.instances.size()) + " instances, expected " +
+        if (session_.instances.size() == expected) return true;
+        reason = "the scene holds " + std::to_string(session_.instances.size()) + " instances, expected " +
                  std::to_string(expected);
         return false;
     }
@@ -376,7 +341,7 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
     }
     case ExpectKind::Message: {
         std::vector<std::string> shown;
-        for (const Message &message : host_.messages) shown.push_back(message.text);
+        for (const Message &message : session_.messages) shown.push_back(message.text);
         if (step.none) {
             if (shown.empty()) return true;
             reason = "messages shown: " + quotedList(shown);
@@ -389,9 +354,9 @@ bool SessionPlayer::check(const ScriptStep &step, std::string &reason) {
     }
     case ExpectKind::PickerSelected: {
         PickerFile picker;
-        if (!currentPicker(host_, picker, reason)) return false;
+        if (!currentPicker(session_, picker, reason)) return false;
         PreviewOptions options;
-        options.selected = selectedNames(host_.scene);
+        options.selected = selectedNames(session_.scene);
         return lists(selectedButtons(picker, options), "the picker shows selected");
     }
     }

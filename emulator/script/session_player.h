@@ -1,6 +1,7 @@
 // Plays a session script against an emulated Layout session: each step is
 // done as the user would do it, each `expect` reads what the screen and the
-// session show. Playing stops at the first step that fails.
+// session show. Playing stops at the first step that fails. While a player
+// lives it answers the session's requesters.
 #pragma once
 
 #include <deque>
@@ -9,13 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "loader/layout_host.h"
 #include "script/session_script.h"
+#include "session/session.h"
 #include "ui/palette.h"
 
 namespace emu {
-
-struct Panel;
 
 struct PlayOptions {
     // Relative paths to read (scenes) are taken from `inputDir`, paths to
@@ -28,7 +27,7 @@ struct PlayOptions {
 
 class SessionPlayer {
   public:
-    SessionPlayer(LayoutHost &host, PlayOptions options);
+    SessionPlayer(Session &session, PlayOptions options);
     ~SessionPlayer();
     SessionPlayer(const SessionPlayer &) = delete;
     SessionPlayer &operator=(const SessionPlayer &) = delete;
@@ -39,16 +38,13 @@ class SessionPlayer {
     // What the steps did: files written, with their paths; every step when verbose.
     const std::vector<std::string> &report() const { return report_; }
 
-    // The panel the user sees: the newest panel that is shown, else null.
-    static Panel *shownPanel();
-
   private:
     bool run(const ScriptStep &step, std::string &reason);
     bool check(const ScriptStep &step, std::string &reason);
     std::string inputPath(const std::string &path) const;
     std::string outputPath(const std::string &path);
 
-    LayoutHost &host_;
+    Session &session_;
     PlayOptions options_;
     std::deque<std::optional<Rgb>> colourAnswers_;
     std::deque<std::optional<std::string>> fileAnswers_;

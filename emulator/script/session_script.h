@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "session/control_lookup.h"
+
 namespace emu {
 
 enum class StepKind {
@@ -51,13 +53,6 @@ enum class ExpectKind {
     File,
     Message,
     PickerSelected
-};
-
-// A control named by its label; `index` 1.. picks one of several controls
-// with the same label ("Delete#2"), 0 means the label must be unique.
-struct ControlRef {
-    std::string label;
-    int index = 0;
 };
 
 struct ScriptStep {

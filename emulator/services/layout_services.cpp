@@ -1,30 +1,34 @@
 // Item, interface, object, message, directory, file-request, colour-picker
-// and command services. Each answers from `currentHost()`; without a session
-// they answer nothing.
+// and command services. Each answers from `currentServiceHost()`; without
+// one they answer nothing.
 #include "services/layout_services.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-#include "loader/layout_host.h"
 #include "lwglobsrv.h"
+#include "services/service_host.h"
 
 namespace emu {
 
 namespace {
 
+ServiceHost *servingHost = nullptr;
+
+const Scene *servedScene() { return servingHost != nullptr ? &servingHost->servedScene() : nullptr; }
+
 const Item *itemOf(LWItemID id) {
-    LayoutHost *host = currentHost();
-    return host != nullptr ? host->scene.find(fromItemID(id)) : nullptr;
+    const Scene *scene = servedScene();
+    return scene != nullptr ? scene->find(fromItemID(id)) : nullptr;
 }
 
 // The items of one type in declaration order; `first`/`next` walk it.
 LWItemID nextOfType(const Item *after, int lwType, uint32_t parent, bool anyParent) {
-    LayoutHost *host = currentHost();
-    if (host == nullptr) return nullptr;
-    const std::vector<Item> &items = host->scene.items;
-    for (size_t i = after == nullptr ? 0 : host->scene.indexOf(*after) + 1; i < items.size(); ++i)
+    const Scene *scene = servedScene();
+    if (scene == nullptr) return nullptr;
+    const std::vector<Item> &items = scene->items;
+    for (size_t i = after == nullptr ? 0 : scene->indexOf(*after) + 1; i < items.size(); ++i)
         if (lwItemType(items[i].type) == lwType && (anyParent || items[i].parent == parent))
             return toItemID(items[i].id);
     return nullptr;
@@ -40,10 +44,10 @@ LWItemID itemNext(LWItemID id) {
 }
 
 LWItemID childAfter(uint32_t parent, const Item *after) {
-    LayoutHost *host = currentHost();
-    if (host == nullptr) return nullptr;
-    const std::vector<Item> &items = host->scene.items;
-    for (size_t i = after == nullptr ? 0 : host->scene.indexOf(*after) + 1; i < items.size(); ++i)
+    const Scene *scene = servedScene();
+    if (scene == nullptr) return nullptr;
+    const std::vector<Item> &items = scene->items;
+    for (size_t i = after == nullptr ? 0 : scene->indexOf(*after) + 1; i < items.size(); ++i)
         if (items[i].parent == parent) return toItemID(items[i].id);
     return nullptr;
 }
@@ -90,7 +94,7 @@ uint32_t interfaceItemFlags(LWItemID id) {
 void interfaceSchemaPos(LWItemID id, double *x, double *y) {
     double px = 0, py = 0;
     const Item *item = itemOf(id);
-    if (item != nullptr) currentHost()->scene.schemaPos(*item, px, py);
+    if (item != nullptr) servedScene()->schemaPos(*item, px, py);
     if (x != nullptr) *x = px;
     if (y != nullptr) *y = py;
 }
@@ -114,17 +118,16 @@ const LWObjectInfo objectInfo = {
     .numPolygons = objectNumPolygons,
 };
 
-void record(const char *kind, const char *text, const char *second) {
-    LayoutHost *host = currentHost();
-    if (host == nullptr) return;
+void record(MessageKind kind, const char *text, const char *second) {
+    if (servingHost == nullptr) return;
     std::string message = text != nullptr ? text : "";
     if (second != nullptr && *second != '\0') message += std::string(" ") + second;
-    host->messages.push_back({kind, message});
+    servingHost->showMessage(kind, std::move(message));
 }
 
-void messageInfo(const char *text, const char *second) { record("info", text, second); }
-void messageError(const char *text, const char *second) { record("error", text, second); }
-void messageWarning(const char *text, const char *second) { record("warning", text, second); }
+void messageInfo(const char *text, const char *second) { record(MessageKind::Info, text, second); }
+void messageError(const char *text, const char *second) { record(MessageKind::Error, text, second); }
+void messageWarning(const char *text, const char *second) { record(MessageKind::Warning, text, second); }
 
 const LWMessageFuncs messageFuncs = {
     .info = messageInfo,
@@ -133,43 +136,39 @@ const LWMessageFuncs messageFuncs = {
 };
 
 const char *directoryInfo(const char *type) {
-    LayoutHost *host = currentHost();
-    if (host == nullptr || type == nullptr || std::strcmp(type, "Content") != 0) return nullptr;
-    return host->contentDirectory.empty() ? nullptr : host->contentDirectory.c_str();
+    if (servingHost == nullptr || type == nullptr || std::strcmp(type, "Content") != 0) return nullptr;
+    return servingHost->contentFolder();
 }
 
 int fileRequest(int version, LWFileReqLocal *request) {
-    LayoutHost *host = currentHost();
     if (version != LWFILEREQ_VERSION) return AFUNC_BADVERSION;
     if (request == nullptr) return AFUNC_BADLOCAL;
     request->result = 0;
-    if (host != nullptr && host->answerFileRequest) request->result = host->answerFileRequest(*request) ? 1 : 0;
+    if (servingHost != nullptr) request->result = servingHost->requestFile(*request) ? 1 : 0;
     return AFUNC_OK;
 }
 
 int colorPick(int version, LWColorPickLocal *request) {
-    LayoutHost *host = currentHost();
     if (version != LWCOLORPICK_VERSION) return AFUNC_BADVERSION;
     if (request == nullptr) return AFUNC_BADLOCAL;
     request->result = 0;
-    if (host != nullptr && host->answerColorPick) request->result = host->answerColorPick(*request) ? 1 : 0;
+    if (servingHost != nullptr) request->result = servingHost->pickColor(*request) ? 1 : 0;
     return AFUNC_OK;
 }
 
-int command(const char *text) {
-    LayoutHost *host = currentHost();
-    return host != nullptr && host->runCommand(text) ? 1 : 0;
-}
+int command(const char *text) { return servingHost != nullptr && servingHost->runCommand(text) ? 1 : 0; }
 
 void refreshInterfaceInfo() {
-    LayoutHost *host = currentHost();
     interfaceInfo.curTime = 0.0;
-    interfaceInfo.selItems = host != nullptr ? host->selectedItems() : nullptr;
+    interfaceInfo.selItems = servingHost != nullptr ? servingHost->selectedItems() : nullptr;
     interfaceInfo.itemFlags = interfaceItemFlags;
     interfaceInfo.schemaPos = interfaceSchemaPos;
 }
 
 } // namespace
+
+ServiceHost *currentServiceHost() { return servingHost; }
+void setCurrentServiceHost(ServiceHost *host) { servingHost = host; }
 
 void registerLayoutServices(ServiceTable &table) {
     refreshInterfaceInfo();

@@ -3,10 +3,6 @@
 
 namespace emu {
 
-namespace {
-ServiceTable *currentServices = nullptr;
-}
-
 void *ServiceTable::request(const char *name, int useCode) {
     if (name == nullptr) return nullptr;
     requests_.push_back({name, useCode});
@@ -21,19 +17,6 @@ int ServiceTable::requestCount(const std::string &name) const {
     int count = 0;
     for (const ServiceRequest &request : requests_) count += request.name == name ? 1 : 0;
     return count;
-}
-
-void setCurrentServices(ServiceTable *table) { currentServices = table; }
-
-void *globalFunc(const char *name, int useCode) {
-    return currentServices != nullptr ? currentServices->request(name, useCode) : nullptr;
-}
-
-int otherGlobalFuncCalls = 0;
-
-void *otherGlobalFunc(const char *name, int useCode) {
-    ++otherGlobalFuncCalls;
-    return globalFunc(name, useCode);
 }
 
 } // namespace emu

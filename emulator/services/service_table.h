@@ -38,12 +38,4 @@ class ServiceTable {
     std::vector<ServiceRequest> requests_;
 };
 
-// The `GlobalFunc` handed to activations; it answers from the table made
-// current with `setCurrentServices`. A second, distinct GlobalFunc serves
-// tests that check which one a module keeps.
-void setCurrentServices(ServiceTable *table);
-void *globalFunc(const char *name, int useCode);
-void *otherGlobalFunc(const char *name, int useCode);
-extern int otherGlobalFuncCalls;
-
 } // namespace emu

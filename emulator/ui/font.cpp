@@ -22,11 +22,6 @@ std::string fontPath() {
     return std::string(TESSARUNE_FONT_DIR) + "/DejaVuSans.ttf";
 }
 
-Font &Font::shared() {
-    static Font font;
-    return font;
-}
-
 Font::Font() {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {

@@ -1,4 +1,4 @@
-// The emulator's panel font: DejaVu Sans rasterised with FreeType at the size
+// A screen's panel font: DejaVu Sans rasterised with FreeType at the size
 // whose line height is the display's text height.
 #pragma once
 
@@ -11,8 +11,9 @@ namespace emu {
 
 class Font {
   public:
-    // The one font of the process, loaded at first use.
-    static Font &shared();
+    // Loads the font file (fontPath()) at the default text height of 14.
+    Font();
+    ~Font();
 
     // False when the font file could not be loaded; widths then count 7
     // pixels a byte and nothing is drawn.
@@ -37,8 +38,6 @@ class Font {
     Font &operator=(const Font &) = delete;
 
   private:
-    Font();
-    ~Font();
     void *library_ = nullptr; // FT_Library
     void *face_ = nullptr;    // FT_Face
     std::string error_;

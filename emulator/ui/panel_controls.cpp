@@ -1,13 +1,14 @@
-// Control geometry, values and looks. Sizes follow the display's text
-// height: a field is one text line plus a 3-pixel inset above and below.
+// Control geometry, values and looks. Sizes follow the text height of the
+// panel's screen: a field is one text line plus a 3-pixel inset above and below.
 #include "ui/panel_controls.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "ui/display.h"
 #include "ui/font.h"
+#include "ui/panel_surface.h"
+#include "ui/screen.h"
 
 namespace emu {
 
@@ -33,11 +34,10 @@ const struct {
     {"AreaControl", ControlKind::Area}, {"BoolControl", ControlKind::Bool},
 };
 
-int fieldHeight() { return displayMetrics().textHeight + 2 * kFieldInset; }
-
 void layout(Control &control) {
+    Screen &screen = *control.panel->screen;
     const LWPanControlDesc &desc = control.desc;
-    int field = fieldHeight();
+    int field = screen.display().textHeight + 2 * kFieldInset;
     switch (control.kind) {
     case ControlKind::Edit:
         control.hotW = std::max(1, desc.width) * kCharWidth;
@@ -57,31 +57,32 @@ void layout(Control &control) {
     if (control.kind == ControlKind::Button || control.label.empty())
         control.labelWidth = 0;
     else
-        control.labelWidth = Font::shared().textWidth(control.label) + kLabelGap;
+        control.labelWidth = screen.font().textWidth(control.label) + kLabelGap;
     // An area's frame lies one pixel outside it, still inside the control.
     int frame = control.kind == ControlKind::Area ? 2 : 0;
     control.height = std::max(control.hotH + frame, field);
 }
 
 // Text clipped to a box, `y` the top of the text cell.
-void clippedText(Raster &target, std::string_view text, int x, int y, Rgb colour, int left, int top, int right,
-                 int bottom) {
-    Font::shared().render(text, x, y, [&](int px, int py, uint8_t coverage) {
+void clippedText(Raster &target, Font &font, std::string_view text, int x, int y, Rgb colour, int left, int top,
+                 int right, int bottom) {
+    font.render(text, x, y, [&](int px, int py, uint8_t coverage) {
         if (px >= left && px < right && py >= top && py < bottom) target.blend(px, py, colour, coverage);
     });
 }
 
 // A button label wider than its button is squeezed to fit, as a condensed
 // face would draw it, instead of losing its ends.
-void fittedText(Raster &target, std::string_view text, int left, int width, int y, Rgb colour) {
-    Font &font = Font::shared();
+void fittedText(Raster &target, Screen &screen, std::string_view text, int left, int width, int y, Rgb colour) {
+    Font &font = screen.font();
+    const int textHeight = screen.display().textHeight;
     int natural = font.textWidth(text);
     if (natural <= width) {
-        clippedText(target, text, left + (width - natural) / 2, y, colour, left, y - 2, left + width,
-                    y + displayMetrics().textHeight + 2);
+        clippedText(target, font, text, left + (width - natural) / 2, y, colour, left, y - 2, left + width,
+                    y + textHeight + 2);
         return;
     }
-    int rows = displayMetrics().textHeight + 4, columns = natural + 4;
+    int rows = textHeight + 4, columns = natural + 4;
     std::vector<int> coverage(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0);
     font.render(text, 0, 0, [&](int px, int py, uint8_t c) {
         if (px >= 0 && py >= 0 && px < columns && py < rows) coverage[static_cast<size_t>(py * columns + px)] = c;
@@ -200,13 +201,15 @@ void setControlSetting(Control &control, int tag, const LWValue &value) {
 }
 
 void drawControl(Raster &target, const Control &control, bool ghosted) {
-    const int textHeight = displayMetrics().textHeight;
+    Screen &screen = *control.panel->screen;
+    Font &font = screen.font();
+    const int textHeight = screen.display().textHeight;
     const Rgb text = paletteColour(ghosted ? kGhostColour : kLabelColour);
     const int hx = control.hotX(), hy = control.hotY(), hw = control.hotW, hh = control.hotH;
     target.fillBox(control.x, control.y, control.width(), control.height, panelBackground());
     if (control.labelWidth > 0) {
         int labelY = hy + (hh - textHeight) / 2;
-        clippedText(target, control.label, control.x, labelY, text, control.x, control.y, hx,
+        clippedText(target, font, control.label, control.x, labelY, text, control.x, control.y, hx,
                     control.y + control.height);
     }
     switch (control.kind) {
@@ -215,14 +218,14 @@ void drawControl(Raster &target, const Control &control, bool ghosted) {
         target.fillBox(hx, hy, hw, hh, paletteColour(kFieldColour));
         target.border(hx, hy, hw, hh, true);
         std::string shown = shownValue(control);
-        clippedText(target, shown, hx + kTextIndent, hy + (hh - textHeight) / 2, text, hx + 2, hy + 1, hx + hw - 2,
-                    hy + hh - 1);
+        clippedText(target, font, shown, hx + kTextIndent, hy + (hh - textHeight) / 2, text, hx + 2, hy + 1,
+                    hx + hw - 2, hy + hh - 1);
         break;
     }
     case ControlKind::Button: {
         target.fillBox(hx, hy, hw, hh, paletteColour(kButtonFaceColour));
         target.border(hx, hy, hw, hh, false);
-        fittedText(target, control.label, hx + 3, hw - 6, hy + (hh - textHeight) / 2, text);
+        fittedText(target, screen, control.label, hx + 3, hw - 6, hy + (hh - textHeight) / 2, text);
         break;
     }
     case ControlKind::Area:

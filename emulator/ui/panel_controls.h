@@ -44,7 +44,7 @@ struct Control {
     int hotY() const { return y + (height - hotH) / 2; }
 };
 
-// A new control laid out for the display's current text height.
+// A new control laid out for the current text height of the panel's screen.
 Control *newControl(Panel *panel, ControlKind kind, const LWPanControlDesc &desc, const char *label);
 Control *controlFromHandle(LWControl *handle);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ui/panel_surface.h"
+#include "ui/screen.h"
 
 namespace emu {
 
@@ -13,7 +14,10 @@ namespace {
 
 void showAndNotify(Control &control) {
     Panel *panel = control.panel;
-    if (panel->state.isOpen) drawControl(panel->framebuffer, control);
+    if (panel->state.isOpen) {
+        drawControl(panel->framebuffer, control);
+        panel->screen->changed();
+    }
     if (control.event != nullptr) control.event(&control.handle, control.userData);
 }
 

@@ -1,45 +1,46 @@
-// The panel-services table: panels with their settings and callbacks,
-// controls, drawing onto a panel's framebuffer, the text measure and the
-// display metrics. A handle that names no living panel or control does
-// nothing.
+// The panel-services table over the current screen: panels with their
+// settings and callbacks, controls, drawing onto a panel's framebuffer, the
+// text measure and the display metrics. A handle that names no living panel
+// or control of that screen does nothing; without a current screen `create`
+// makes no panel.
 #include "ui/panel_services.h"
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
-#include "loader/layout_host.h"
-#include "ui/display.h"
 #include "ui/font.h"
 #include "ui/panel_surface.h"
+#include "ui/screen.h"
 
 namespace emu {
 
 namespace {
 
-std::vector<Panel *> &panels() {
-    static std::vector<Panel *> created;
-    return created;
-}
-
-// Handles of controls whose panel is alive, so that a stale handle is refused
-// instead of read.
-std::set<LWControl *> &liveControls() {
-    static std::set<LWControl *> controls;
-    return controls;
-}
-
 void note(const std::string &text) {
-    if (LayoutHost *host = currentHost()) host->log.push_back(text);
+    if (Screen *screen = Screen::current()) screen->note(text);
 }
 
 Control *livingControl(LWControl *handle) {
-    return liveControls().count(handle) != 0 ? controlFromHandle(handle) : nullptr;
+    Screen *screen = Screen::current();
+    return screen != nullptr && screen->controlAlive(handle) ? controlFromHandle(handle) : nullptr;
 }
 
-int panelTextWidth(LWPanelID, const char *text) { return text != nullptr ? Font::shared().textWidth(text) : 0; }
+int panelTextWidth(LWPanelID, const char *text) {
+    Screen *screen = Screen::current();
+    return text != nullptr && screen != nullptr ? screen->font().textWidth(text) : 0;
+}
 
-const LWDisplayMetrics *panelDisplayMetrics() { return &displayMetrics(); }
+const LWDisplayMetrics *panelDisplayMetrics() {
+    Screen *screen = Screen::current();
+    return screen != nullptr ? &screen->display() : nullptr;
+}
+
+// A panel about to be drawn on: what it shows changes.
+Panel *drawnPanel(LWPanelID id) {
+    Panel *panel = panelFromID(id);
+    if (panel != nullptr) panel->screen->changed();
+    return panel;
+}
 
 // Drawing onto a panel's framebuffer, clipped to it; an unknown panel draws nothing.
 Rgb clampedRgb(int r, int g, int b) {
@@ -48,38 +49,42 @@ Rgb clampedRgb(int r, int g, int b) {
 }
 
 void panelDrawPixel(LWPanelID id, int colour, int x, int y) {
-    if (Panel *panel = panelFromID(id)) panel->framebuffer.plot(x, y, paletteColour(colour));
+    if (Panel *panel = drawnPanel(id)) panel->framebuffer.plot(x, y, paletteColour(colour));
 }
 
 void panelDrawRGBPixel(LWPanelID id, int r, int g, int b, int x, int y) {
-    if (Panel *panel = panelFromID(id)) panel->framebuffer.plot(x, y, clampedRgb(r, g, b));
+    if (Panel *panel = drawnPanel(id)) panel->framebuffer.plot(x, y, clampedRgb(r, g, b));
 }
 
 void panelDrawLine(LWPanelID id, int colour, int x1, int y1, int x2, int y2) {
-    if (Panel *panel = panelFromID(id)) panel->framebuffer.line(x1, y1, x2, y2, paletteColour(colour));
+    if (Panel *panel = drawnPanel(id)) panel->framebuffer.line(x1, y1, x2, y2, paletteColour(colour));
 }
 
 void panelDrawBox(LWPanelID id, int colour, int x, int y, int w, int h) {
-    if (Panel *panel = panelFromID(id)) panel->framebuffer.fillBox(x, y, w, h, paletteColour(colour));
+    if (Panel *panel = drawnPanel(id)) panel->framebuffer.fillBox(x, y, w, h, paletteColour(colour));
 }
 
 void panelDrawRGBBox(LWPanelID id, int r, int g, int b, int x, int y, int w, int h) {
-    if (Panel *panel = panelFromID(id)) panel->framebuffer.fillBox(x, y, w, h, clampedRgb(r, g, b));
+    if (Panel *panel = drawnPanel(id)) panel->framebuffer.fillBox(x, y, w, h, clampedRgb(r, g, b));
 }
 
 void panelDrawBorder(LWPanelID id, int indent, int x, int y, int w, int h) {
-    if (Panel *panel = panelFromID(id)) panel->framebuffer.border(x, y, w, h, indent != 0);
+    if (Panel *panel = drawnPanel(id)) panel->framebuffer.border(x, y, w, h, indent != 0);
 }
 
 void panelDrawText(LWPanelID id, const char *text, int colour, int x, int y) {
-    Panel *panel = panelFromID(id);
-    if (panel != nullptr && text != nullptr) panel->framebuffer.text(text, x, y, paletteColour(colour));
+    Panel *panel = drawnPanel(id);
+    if (panel != nullptr && text != nullptr)
+        panel->framebuffer.text(panel->screen->font(), text, x, y, paletteColour(colour));
 }
 
 LWPanelID create(const char *title, void *) {
+    Screen *screen = Screen::current();
+    if (screen == nullptr) return nullptr;
     auto *panel = new Panel;
     panel->title = title != nullptr ? title : "";
-    panels().push_back(panel);
+    screen->adoptPanel(panel);
+    screen->changed();
     return panelID(panel);
 }
 
@@ -88,8 +93,8 @@ void destroy(LWPanelID id) {
     if (panel == nullptr) return;
     // Destroying an open panel takes it off the screen without the close
     // notice: the owner is tearing it down and expects no more callbacks.
-    std::erase(panels(), panel);
-    for (const std::unique_ptr<Control> &control : panel->state.controls) liveControls().erase(&control->handle);
+    panel->screen->releasePanel(panel);
+    panel->screen->changed();
     delete panel;
 }
 
@@ -179,7 +184,9 @@ void set(LWPanelID id, int tag, void *value) {
 
 void controlDraw(LWControl *handle, int mode) {
     Control *control = livingControl(handle);
-    if (control != nullptr) drawControl(control->panel->framebuffer, *control, mode == DR_GHOST);
+    if (control == nullptr) return;
+    drawControl(control->panel->framebuffer, *control, mode == DR_GHOST);
+    control->panel->screen->changed();
 }
 
 void controlGet(LWControl *handle, int tag, LWValue *value) {
@@ -192,7 +199,10 @@ void controlSet(LWControl *handle, int tag, LWValue *value) {
     Control *control = livingControl(handle);
     if (control == nullptr || value == nullptr) return;
     setControlSetting(*control, tag, *value);
-    if (tag == CTL_VALUE && control->panel->state.isOpen) drawControl(control->panel->framebuffer, *control);
+    if (tag == CTL_VALUE && control->panel->state.isOpen) {
+        drawControl(control->panel->framebuffer, *control);
+        control->panel->screen->changed();
+    }
 }
 
 LWControl *addControl(LWPanelID id, const char *typeName, LWPanControlDesc *desc, const char *label) {
@@ -208,7 +218,7 @@ LWControl *addControl(LWPanelID id, const char *typeName, LWPanControlDesc *desc
     control->handle.get = controlGet;
     control->handle.set = controlSet;
     panel->state.controls.emplace_back(control);
-    liveControls().insert(&control->handle);
+    panel->screen->controlBorn(&control->handle);
     return &control->handle;
 }
 
@@ -256,14 +266,9 @@ LWPanelFuncs &panelFuncs() { return funcs; }
 
 void registerPanelServices(ServiceTable &table) { table.add(LWPANELFUNCS_GLOBAL, &funcs); }
 
-const std::vector<Panel *> &createdPanels() { return panels(); }
-
-void destroyAllPanels() {
-    while (!panels().empty()) destroy(panelID(panels().back()));
-}
-
 void drawPanel(Panel &panel, int mode) {
     Raster &framebuffer = panel.framebuffer;
+    panel.screen->changed();
     if (mode == DR_REFRESH || mode == DR_ERASE)
         framebuffer.fillBox(0, 0, framebuffer.width(), framebuffer.height(), panelBackground());
     if (mode != DR_ERASE)
@@ -288,6 +293,7 @@ void closePanel(Panel &panel) {
     PanelState &state = panel.state;
     if (!state.isOpen) return;
     state.isOpen = false;
+    panel.screen->changed();
     state.buttonHeld = false;
     if (state.callbacks.close != nullptr) state.callbacks.close(panelID(&panel), state.userData);
 }

@@ -4,8 +4,6 @@
 // activates it (PAN_USERACTIVATE); closing reports PAN_USERCLOSE.
 #pragma once
 
-#include <vector>
-
 #include "lwpanel.h"
 #include "services/service_table.h"
 
@@ -18,10 +16,6 @@ constexpr int kMaxPanelSide = 8192;
 
 LWPanelFuncs &panelFuncs();
 void registerPanelServices(ServiceTable &table);
-
-// Panels made through `create` and not yet destroyed, oldest first.
-const std::vector<Panel *> &createdPanels();
-void destroyAllPanels();
 
 // DR_REFRESH clears the panel first, DR_ERASE only clears it; the other
 // modes paint the controls over what is there (DR_GHOST disabled). Then the

@@ -142,14 +142,14 @@ void Raster::border(int x, int y, int w, int h, bool sunken) {
     line(right, y, right, bottom, bottomRight);
 }
 
-void Raster::text(std::string_view text, int x, int y, Rgb colour) {
+void Raster::text(Font &font, std::string_view text, int x, int y, Rgb colour) {
     bool inked = false;
-    Font::shared().render(text, x, y, [&](int px, int py, uint8_t coverage) {
+    font.render(text, x, y, [&](int px, int py, uint8_t coverage) {
         if (!contains(px, py)) return;
         blend(px, py, colour, coverage);
         inked = true;
     });
-    if (inked || (!Font::shared().loaded() && contains(x, y))) texts_.push_back({std::string(text), x, y, colour});
+    if (inked || (!font.loaded() && contains(x, y))) texts_.push_back({std::string(text), x, y, colour});
 }
 
 void copyRect(const Raster &source, int srcX, int srcY, Raster &target, int dstX, int dstY, int w, int h) {

@@ -12,6 +12,8 @@
 
 namespace emu {
 
+class Font;
+
 // A text drawn into a raster, as drawText received it: front ends and tests
 // read what a panel shows without recognising glyphs.
 struct TextRun {
@@ -48,9 +50,9 @@ class Raster {
     // A one-pixel bevelled frame around the box: light top and left, dark
     // bottom and right when raised; the other way round when sunken.
     void border(int x, int y, int w, int h, bool sunken);
-    // Text in the panel font, `y` the top of the text cell, anti-aliased over
-    // what is there.
-    void text(std::string_view text, int x, int y, Rgb colour);
+    // Text in `font`, `y` the top of the text cell, anti-aliased over what
+    // is there.
+    void text(Font &font, std::string_view text, int x, int y, Rgb colour);
 
     // The texts drawn and still showing, oldest first: a run is forgotten
     // when a box is filled or a copy lands over its corner, and travels with

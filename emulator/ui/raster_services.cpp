@@ -1,10 +1,10 @@
-// The raster-services table. Handles are the addresses of living Raster
-// objects; a call with any other handle does nothing.
+// The raster-services table over the current screen. Handles are the
+// addresses of the screen's living Raster objects; a call with any other
+// handle does nothing.
 #include "ui/raster_services.h"
 
-#include <set>
-
 #include "ui/panel_surface.h"
+#include "ui/screen.h"
 
 namespace emu {
 
@@ -12,11 +12,6 @@ namespace {
 
 // Larger rasters are refused (create yields null) rather than exhausting memory.
 constexpr int kMaxRasterSide = 16384;
-
-std::set<Raster *> &liveRasters() {
-    static std::set<Raster *> rasters;
-    return rasters;
-}
 
 Rgb rgb(int r, int g, int b) {
     auto channel = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
@@ -53,27 +48,32 @@ void drawBorder(LWRasterID id, int indent, int x, int y, int w, int h) {
 
 void drawText(LWRasterID id, const char *text, int colour, int x, int y) {
     Raster *raster = rasterFromID(id);
-    if (raster != nullptr && text != nullptr) raster->text(text, x, y, paletteColour(colour));
+    if (raster != nullptr && text != nullptr)
+        raster->text(Screen::current()->font(), text, x, y, paletteColour(colour));
 }
 
 LWRasterID create(int width, int height, int) {
-    if (width < 0 || height < 0 || width > kMaxRasterSide || height > kMaxRasterSide) return nullptr;
+    Screen *screen = Screen::current();
+    if (screen == nullptr || width < 0 || height < 0 || width > kMaxRasterSide || height > kMaxRasterSide)
+        return nullptr;
     auto *raster = new Raster(width, height, panelBackground());
-    liveRasters().insert(raster);
+    screen->rasterBorn(raster);
     return rasterID(raster);
 }
 
 void destroy(LWRasterID id) {
     Raster *raster = rasterFromID(id);
     if (raster == nullptr) return;
-    liveRasters().erase(raster);
+    Screen::current()->rasterGone(raster);
     delete raster;
 }
 
 void blitPanel(LWRasterID id, int srcX, int srcY, LWPanelID panelId, int dstX, int dstY, int w, int h) {
     Raster *raster = rasterFromID(id);
     Panel *panel = panelFromID(panelId);
-    if (raster != nullptr && panel != nullptr) copyRect(*raster, srcX, srcY, panel->framebuffer, dstX, dstY, w, h);
+    if (raster == nullptr || panel == nullptr) return;
+    copyRect(*raster, srcX, srcY, panel->framebuffer, dstX, dstY, w, h);
+    panel->screen->changed();
 }
 
 void blitRaster(LWRasterID sourceId, int srcX, int srcY, LWRasterID targetId, int dstX, int dstY, int w, int h) {
@@ -105,11 +105,15 @@ void registerRasterServices(ServiceTable &table) { table.add(LWRASTERFUNCS_GLOBA
 
 Raster *rasterFromID(LWRasterID id) {
     auto *raster = reinterpret_cast<Raster *>(id);
-    return liveRasters().count(raster) != 0 ? raster : nullptr;
+    Screen *screen = Screen::current();
+    return screen != nullptr && screen->rasterAlive(raster) ? raster : nullptr;
 }
 
 LWRasterID rasterID(Raster *raster) { return reinterpret_cast<LWRasterID>(raster); }
 
-int liveRasterCount() { return static_cast<int>(liveRasters().size()); }
+int liveRasterCount() {
+    Screen *screen = Screen::current();
+    return screen != nullptr ? screen->rasterCount() : 0;
+}
 
 } // namespace emu

@@ -13,10 +13,11 @@ namespace emu {
 LWRasterFuncs &rasterFuncs();
 void registerRasterServices(ServiceTable &table);
 
-// The raster behind a handle from `create`, or null; and back.
+// The raster behind a handle from `create` on the current screen, or null;
+// and back.
 Raster *rasterFromID(LWRasterID id);
 LWRasterID rasterID(Raster *raster);
-// Rasters created and not yet destroyed.
+// Rasters of the current screen created and not yet destroyed.
 int liveRasterCount();
 
 } // namespace emu

@@ -20,17 +20,17 @@ emu::Control *controlLabelled(emu::Panel &panel, const std::string &label, int o
 }
 
 TEST_F(EditorCycles, TenThousandSessionsLeaveNothingBehind) {
-    host.scene.add({0x10000000, emu::ItemType::Object, "Hips", 0, true, 0, 0, 0, 0});
-    host.scene.add({0x10000001, emu::ItemType::Object, "Hand", 0, true, 2, 1, 0, 0});
-    host.scene.select(0x10000000);
-    host.scene.addToSelection(0x10000001);
+    session.scene.add({0x10000000, emu::ItemType::Object, "Hips", 0, true, 0, 0, 0, 0});
+    session.scene.add({0x10000001, emu::ItemType::Object, "Hand", 0, true, 2, 1, 0, 0});
+    session.scene.select(0x10000000);
+    session.scene.addToSelection(0x10000001);
     constexpr int kCycles = 10000;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         emu::MasterInstance *master = addMaster();
         ASSERT_NE(master, nullptr);
-        host.openOptions(master);
-        ASSERT_EQ(emu::createdPanels().size(), 1u) << "cycle " << cycle;
-        emu::Panel &panel = *emu::createdPanels().front();
+        session.openOptions(master);
+        ASSERT_EQ(session.screen.panels().size(), 1u) << "cycle " << cycle;
+        emu::Panel &panel = *session.screen.panels().front();
         ASSERT_TRUE(panel.state.isOpen);
         emu::pressControl(*controlLabelled(panel, "Add"));
         emu::pressControl(*controlLabelled(panel, "Add Select Item"));
@@ -40,8 +40,8 @@ TEST_F(EditorCycles, TenThousandSessionsLeaveNothingBehind) {
         emu::mouseButton(panel, false, 20, 64 + 18 + 3);
         emu::pressControl(*controlLabelled(panel, "Delete", 0));
         emu::closePanel(panel);
-        host.destroyInstance(master);
-        ASSERT_TRUE(emu::createdPanels().empty()) << "cycle " << cycle;
+        session.removeMaster(master);
+        ASSERT_TRUE(session.screen.panels().empty()) << "cycle " << cycle;
     }
 }
 

@@ -8,8 +8,6 @@
 #include <string>
 
 #include "module_fixture.h"
-#include "scene/scene_file.h"
-#include "script/session_player.h"
 #include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 
@@ -21,15 +19,11 @@ struct EditorRenderTest : ModuleFixture {
     void SetUp() override {
         ModuleFixture::SetUp();
         std::string error;
-        ASSERT_TRUE(emu::loadSceneFile(host, TESSARUNE_SOURCE_DIR "/examples/hero.lws", error)) << error;
-        ASSERT_FALSE(host.instances.empty());
-        host.openOptions(host.instances.front().get());
-        panel = emu::SessionPlayer::shownPanel();
+        ASSERT_TRUE(session.loadSceneFile(TESSARUNE_SOURCE_DIR "/examples/hero.lws", error)) << error;
+        ASSERT_FALSE(session.instances.empty());
+        session.openOptions(session.instances.front().get());
+        panel = session.shownPanel();
         ASSERT_NE(panel, nullptr);
-    }
-    void TearDown() override {
-        host.destroyAllInstances();
-        emu::destroyAllPanels();
     }
     emu::Rgb at(int x, int y) const { return panel->framebuffer.pixel(x, y); }
 };

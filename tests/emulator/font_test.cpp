@@ -1,19 +1,18 @@
 // The panel font measures and draws deterministically at the display's text
-// height.
+// height; each screen has a font of its own.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
 
-#include "ui/display.h"
 #include "ui/font.h"
+#include "ui/screen.h"
 
 namespace {
 
 TEST(Font, LoadsAndMeasures) {
-    emu::Font &font = emu::Font::shared();
+    emu::Font font;
     ASSERT_TRUE(font.loaded()) << font.error();
-    emu::resetDisplay();
     EXPECT_EQ(font.textHeight(), 14);
     EXPECT_EQ(font.textWidth(""), 0);
     int one = font.textWidth("Hips");
@@ -26,8 +25,7 @@ TEST(Font, LoadsAndMeasures) {
 }
 
 TEST(Font, DrawsInsideItsLine) {
-    emu::resetDisplay();
-    emu::Font &font = emu::Font::shared();
+    emu::Font font;
     ASSERT_TRUE(font.loaded());
     std::set<std::pair<int, int>> pixels;
     font.render("Tab List", 4, 2, [&](int x, int y, uint8_t coverage) {
@@ -44,13 +42,14 @@ TEST(Font, DrawsInsideItsLine) {
 }
 
 TEST(Font, FollowsTheDisplayTextHeight) {
-    emu::setTextHeight(28);
-    EXPECT_EQ(emu::displayMetrics().textHeight, 28);
-    int large = emu::Font::shared().textWidth("Width");
-    emu::resetDisplay();
-    int normal = emu::Font::shared().textWidth("Width");
+    emu::Screen screen;
+    EXPECT_EQ(screen.display().textHeight, 14);
+    int normal = screen.font().textWidth("Width");
+    screen.setTextHeight(28);
+    EXPECT_EQ(screen.display().textHeight, 28);
+    int large = screen.font().textWidth("Width");
     EXPECT_GT(large, normal + normal / 2);
-    EXPECT_EQ(emu::displayMetrics().textHeight, 14);
+    EXPECT_EQ(emu::Screen().display().textHeight, 14) << "another screen keeps its own text height";
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // from a scene built in code.
 #include <gtest/gtest.h>
 
-#include "loader/layout_host.h"
+#include "loader/module_loader.h"
 #include "lwglobsrv.h"
+#include "session/session.h"
 
 namespace {
 
@@ -12,16 +13,16 @@ using emu::ItemType;
 using emu::toItemID;
 
 struct LayoutServices : ::testing::Test {
-    emu::LayoutHost host;
+    emu::Session session;
     const LWItemInfo *items = nullptr;
     const LWObjectInfo *objects = nullptr;
 
     void SetUp() override {
-        host.scene.add({0x10000000, ItemType::Object, "Body", 0, true, 1.5, -2, 5210, 0});
-        host.scene.add({0x10000001, ItemType::Object, "Hips", 0x10000000, true, 0, 3, 0, 0});
-        host.scene.add({0x10000002, ItemType::Object, "Locked Null", 0, false, 0, 0, 0, LWITEMF_LOCKED});
-        host.scene.add({0x20000000, ItemType::Light, "Light", 0, false, 0, 0, -1, 0});
-        host.scene.add({0x40000000, ItemType::Bone, "Spine", 0x10000000, false, 0, 0, -1, 0});
+        session.scene.add({0x10000000, ItemType::Object, "Body", 0, true, 1.5, -2, 5210, 0});
+        session.scene.add({0x10000001, ItemType::Object, "Hips", 0x10000000, true, 0, 3, 0, 0});
+        session.scene.add({0x10000002, ItemType::Object, "Locked Null", 0, false, 0, 0, 0, LWITEMF_LOCKED});
+        session.scene.add({0x20000000, ItemType::Light, "Light", 0, false, 0, 0, -1, 0});
+        session.scene.add({0x40000000, ItemType::Bone, "Spine", 0x10000000, false, 0, 0, -1, 0});
         items = static_cast<const LWItemInfo *>(emu::globalFunc(LWITEMINFO_GLOBAL, GFUSE_TRANSIENT));
         objects = static_cast<const LWObjectInfo *>(emu::globalFunc(LWOBJECTINFO_GLOBAL, GFUSE_TRANSIENT));
         ASSERT_NE(items, nullptr);
@@ -70,33 +71,33 @@ TEST_F(LayoutServices, CommandsChangeTheSelection) {
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command("SelectItem 10000001"), 1);
     EXPECT_EQ(command("AddToSelection 10000002"), 1);
-    EXPECT_EQ(host.scene.selection, (std::vector<uint32_t>{0x10000001, 0x10000002}));
+    EXPECT_EQ(session.scene.selection, (std::vector<uint32_t>{0x10000001, 0x10000002}));
     const LWItemID *selected = interface()->selItems;
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(selected[0], toItemID(0x10000001));
     EXPECT_EQ(selected[1], toItemID(0x10000002));
     EXPECT_EQ(selected[2], nullptr);
     EXPECT_EQ(command("SelectItem 10000000"), 1);
-    EXPECT_EQ(host.scene.selection, (std::vector<uint32_t>{0x10000000}));
+    EXPECT_EQ(session.scene.selection, (std::vector<uint32_t>{0x10000000}));
 }
 
 TEST_F(LayoutServices, OtherCommandsAreRefusedAndLogged) {
     auto *command = reinterpret_cast<LWCommandFunc *>(emu::globalFunc(LWCOMMANDINTERFACE_GLOBAL, GFUSE_ACQUIRE));
-    host.scene.select(0x10000000);
+    session.scene.select(0x10000000);
     for (const char *text :
          {"ClearScene", "SelectItem", "SelectItem zz", "SelectItem 10000000 extra", "AddToSelection 1234abcd"}) {
-        size_t logged = host.log.size();
+        size_t logged = session.log.size();
         EXPECT_EQ(command(text), 0) << text;
-        EXPECT_EQ(host.log.size(), logged + 1) << text;
+        EXPECT_EQ(session.log.size(), logged + 1) << text;
     }
-    EXPECT_EQ(host.scene.selection, (std::vector<uint32_t>{0x10000000}));
+    EXPECT_EQ(session.scene.selection, (std::vector<uint32_t>{0x10000000}));
 }
 
 TEST_F(LayoutServices, WithheldAndUnknownServicesAnswerNull) {
     EXPECT_EQ(emu::globalFunc("No Such Service", GFUSE_TRANSIENT), nullptr);
-    host.services.withhold(LWITEMINFO_GLOBAL);
+    session.services.withhold(LWITEMINFO_GLOBAL);
     EXPECT_EQ(emu::globalFunc(LWITEMINFO_GLOBAL, GFUSE_TRANSIENT), nullptr);
-    host.services.restore(LWITEMINFO_GLOBAL);
+    session.services.restore(LWITEMINFO_GLOBAL);
     EXPECT_EQ(emu::globalFunc(LWITEMINFO_GLOBAL, GFUSE_TRANSIENT), items);
 }
 

@@ -1,5 +1,5 @@
 // The module as Layout sees it: its descriptor, servers, activations and
-// instances, reached only through dlopen and the host interface.
+// instances, reached only through dlopen and the session interface.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,8 +16,11 @@ namespace {
 
 using ModuleLoading = ModuleFixture;
 
-TEST_F(ModuleLoading, OffersTwoServersNamedTessarune) {
-    const auto &servers = host.module().servers();
+TEST(ModuleServers, OffersTwoServersNamedTessarune) {
+    emu::LoadedModule module;
+    std::string error;
+    ASSERT_TRUE(module.load(TESSARUNE_MODULE_PATH, error)) << error;
+    const auto &servers = module.servers();
     ASSERT_EQ(servers.size(), 2u);
     EXPECT_STREQ(servers[0]->className, "MasterHandler");
     EXPECT_STREQ(servers[1]->className, "MasterInterface");
@@ -37,11 +40,11 @@ TEST_F(ModuleLoading, WrongVersionsWriteNothing) {
             std::array<unsigned char, 256> record;
             record.fill(0xA5);
             auto before = record;
-            host.services.clearRequests();
-            EXPECT_EQ(host.activate(className, version, record.data()), AFUNC_BADVERSION)
+            session.services.clearRequests();
+            EXPECT_EQ(session.activate(className, version, record.data()), AFUNC_BADVERSION)
                 << className << " v" << version;
             EXPECT_EQ(record, before) << className << " v" << version;
-            EXPECT_TRUE(host.services.requests().empty());
+            EXPECT_TRUE(session.services.requests().empty());
         }
     }
 }
@@ -53,7 +56,7 @@ TEST_F(ModuleLoading, MasterActivationFillsTheRecord) {
     items.useItems = reinterpret_cast<const LWItemID *(*)(LWInstance)>(1);
     items.changeID = reinterpret_cast<void (*)(LWInstance, const LWItemID *)>(1);
     LWMasterHandler master{&funcs, &items, 99, nullptr, nullptr};
-    ASSERT_EQ(host.activate(LWMASTER_HCLASS, 4, &master), AFUNC_OK);
+    ASSERT_EQ(session.activate(LWMASTER_HCLASS, 4, &master), AFUNC_OK);
     EXPECT_EQ(master.type, LWMAST_SCENE);
     EXPECT_NE(funcs.create, nullptr);
     EXPECT_NE(funcs.destroy, nullptr);
@@ -71,7 +74,7 @@ TEST_F(ModuleLoading, MasterActivationFillsTheRecord) {
 
     // Without its tables the record still gets its type and functions.
     LWMasterHandler bare{nullptr, nullptr, 99, nullptr, nullptr};
-    ASSERT_EQ(host.activate(LWMASTER_HCLASS, 4, &bare), AFUNC_OK);
+    ASSERT_EQ(session.activate(LWMASTER_HCLASS, 4, &bare), AFUNC_OK);
     EXPECT_EQ(bare.type, LWMAST_SCENE);
     EXPECT_NE(bare.event, nullptr);
 }
@@ -79,17 +82,17 @@ TEST_F(ModuleLoading, MasterActivationFillsTheRecord) {
 TEST_F(ModuleLoading, SecondActivationRefillsButRequestsNothing) {
     LWInstanceFuncs funcs{};
     LWMasterHandler master{&funcs, nullptr, 0, nullptr, nullptr};
-    ASSERT_EQ(host.activate(LWMASTER_HCLASS, 4, &master), AFUNC_OK);
+    ASSERT_EQ(session.activate(LWMASTER_HCLASS, 4, &master), AFUNC_OK);
     // The module may already hold its services from an earlier test in this
     // process; from here on it must request none.
-    host.services.clearRequests();
+    session.services.clearRequests();
     LWInstanceFuncs again{};
     LWMasterHandler second{&again, nullptr, 7, nullptr, nullptr};
-    ASSERT_EQ(host.activate(LWMASTER_HCLASS, 4, &second, emu::otherGlobalFunc), AFUNC_OK);
+    ASSERT_EQ(session.activate(LWMASTER_HCLASS, 4, &second, emu::otherGlobalFunc), AFUNC_OK);
     EXPECT_EQ(second.type, LWMAST_SCENE);
     EXPECT_EQ(again.create, funcs.create);
     EXPECT_EQ(again.descln, funcs.descln);
-    EXPECT_TRUE(host.services.requests().empty());
+    EXPECT_TRUE(session.services.requests().empty());
 }
 
 TEST_F(ModuleLoading, InterfaceActivationInstallsOptionsOnly) {
@@ -98,13 +101,13 @@ TEST_F(ModuleLoading, InterfaceActivationInstallsOptionsOnly) {
     ui.inst = &hostInstance;
     ui.panel = &hostInstance;
     ui.command = reinterpret_cast<LWError (*)(LWInstance, const char *)>(1);
-    host.services.clearRequests();
-    ASSERT_EQ(host.activate(LWMASTER_ICLASS, 4, &ui), AFUNC_OK);
+    session.services.clearRequests();
+    ASSERT_EQ(session.activate(LWMASTER_ICLASS, 4, &ui), AFUNC_OK);
     EXPECT_NE(ui.options, nullptr);
     EXPECT_EQ(ui.panel, nullptr);
     EXPECT_EQ(ui.command, nullptr);
     EXPECT_EQ(ui.inst, &hostInstance);
-    EXPECT_TRUE(host.services.requests().empty());
+    EXPECT_TRUE(session.services.requests().empty());
 }
 
 TEST_F(ModuleLoading, InstancesHaveTheirOwnPickers) {
@@ -125,7 +128,7 @@ TEST_F(ModuleLoading, InstancesHaveTheirOwnPickers) {
     EXPECT_STREQ(b->name, "New_Character");
     EXPECT_NE(payloadAt(a->tabs, 0), payloadAt(b->tabs, 0));
 
-    host.destroyInstance(first);
+    session.removeMaster(first);
     EXPECT_STREQ(b->name, "New_Character");
     EXPECT_EQ(b->tabs->count, 1);
 }

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "loader/layout_host.h"
-#include "ui/display.h"
+#include "loader/module_loader.h"
+#include "session/session.h"
 #include "ui/font.h"
 #include "ui/panel_input.h"
 #include "ui/panel_services.h"
 #include "ui/panel_surface.h"
+#include "ui/screen.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void onEvent(LWControl *control, void *data) {
 }
 
 struct PanelServicesTest : ::testing::Test {
-    emu::LayoutHost host;
+    emu::Session session;
     LWPanelFuncs &panels = emu::panelFuncs();
     LWPanelID panel = nullptr;
     int userData = 0;
@@ -59,7 +60,6 @@ struct PanelServicesTest : ::testing::Test {
         panel = panels.create("Test Panel", &panels);
         ASSERT_NE(panel, nullptr);
     }
-    void TearDown() override { emu::destroyAllPanels(); }
 
     LWControl *add(const char *type, LWPanControlDesc desc, const char *label) {
         return panels.addControl(panel, type, &desc, label);
@@ -101,7 +101,7 @@ struct PanelServicesTest : ::testing::Test {
 };
 
 TEST_F(PanelServicesTest, GeometryPutsTheLabelBeforeTheActivePart) {
-    const int textHeight = emu::displayMetrics().textHeight;
+    const int textHeight = session.screen.display().textHeight;
     struct Case {
         const char *type;
         LWPanControlDesc desc;
@@ -135,7 +135,7 @@ TEST_F(PanelServicesTest, GeometryPutsTheLabelBeforeTheActivePart) {
             EXPECT_EQ(w, hotW) << "a button carries its label inside";
             EXPECT_EQ(hotH, textHeight + 6);
         } else {
-            EXPECT_GT(hotX - x, emu::Font::shared().textWidth(c.label)) << "the label ends before the active part";
+            EXPECT_GT(hotX - x, session.screen.font().textWidth(c.label)) << "the label ends before the active part";
         }
     }
     // A wider edit field for more characters; number fields share one width.
@@ -337,7 +337,7 @@ TEST_F(PanelServicesTest, DestroyedPanelsRefuseTheirHandles) {
     panels.close(panel);
     EXPECT_EQ(panels.open(panel, 0), 0);
     EXPECT_TRUE(seen.empty());
-    EXPECT_TRUE(emu::createdPanels().empty());
+    EXPECT_TRUE(session.screen.panels().empty());
 }
 
 } // namespace

@@ -54,14 +54,17 @@ emu::Rgb rgb(emu::PickerColour c) {
     return {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
 }
 
-int stripHeight() { return emu::Font::shared().textHeight() + 6; }
+struct PickerPreview : ::testing::Test {
+    emu::Font font;
+    int stripHeight() const { return font.textHeight() + 6; }
+};
 
-TEST(PickerPreview, ButtonsAreDrawnInTheirColoursAndSelectedOnesInTheSelectionColour) {
+TEST_F(PickerPreview, ButtonsAreDrawnInTheirColoursAndSelectedOnesInTheSelectionColour) {
     emu::PreviewOptions options;
     options.selected = {"Chest"};
     emu::Preview preview;
     std::string error;
-    ASSERT_TRUE(emu::drawPreview(picker(), options, preview, error)) << error;
+    ASSERT_TRUE(emu::drawPreview(picker(), options, font, preview, error)) << error;
     const emu::Raster &image = preview.image;
     int top = stripHeight();
     // The page holds the farthest button (Head, to 120, 100) and the margin.
@@ -94,10 +97,10 @@ TEST(PickerPreview, ButtonsAreDrawnInTheirColoursAndSelectedOnesInTheSelectionCo
     EXPECT_EQ(emu::buttonAt(preview, 45, top + 17), nullptr);
 }
 
-TEST(PickerPreview, TextIsCentredAndClippedToItsButton) {
+TEST_F(PickerPreview, TextIsCentredAndClippedToItsButton) {
     emu::Preview preview;
     std::string error;
-    ASSERT_TRUE(emu::drawPreview(picker(), {}, preview, error)) << error;
+    ASSERT_TRUE(emu::drawPreview(picker(), {}, font, preview, error)) << error;
     const emu::Raster &image = preview.image;
     int top = stripHeight();
     // "Hand" (10, 40, 24 x 16): its text is far wider than the button.
@@ -125,13 +128,13 @@ TEST(PickerPreview, TextIsCentredAndClippedToItsButton) {
     EXPECT_EQ(image.pixel(110, top + 90).r, image.pixel(110, top + 90).g); // white ink, not black
 }
 
-TEST(PickerPreview, ButtonsNamingNoSceneItemAreMarkedBroken) {
+TEST_F(PickerPreview, ButtonsNamingNoSceneItemAreMarkedBroken) {
     std::unordered_set<std::string> scene = {"Hips", "Chest", "Hand", "Head"};
     emu::PreviewOptions options;
     options.sceneNames = &scene;
     emu::Preview preview;
     std::string error;
-    ASSERT_TRUE(emu::drawPreview(picker(), options, preview, error)) << error;
+    ASSERT_TRUE(emu::drawPreview(picker(), options, font, preview, error)) << error;
     int top = stripHeight();
     const emu::Rgb mark{230, 30, 30};
     EXPECT_EQ(preview.image.pixel(60, top + 40), mark); // Gone's frame
@@ -144,20 +147,20 @@ TEST(PickerPreview, ButtonsNamingNoSceneItemAreMarkedBroken) {
     EXPECT_FALSE(preview.buttons[0].broken);
 }
 
-TEST(PickerPreview, TabsByNameOrAllOfThemStacked) {
+TEST_F(PickerPreview, TabsByNameOrAllOfThemStacked) {
     emu::PickerFile file = picker();
     emu::Preview one, all;
     std::string error;
     emu::PreviewOptions hands;
     hands.tab = "Hands";
-    ASSERT_TRUE(emu::drawPreview(file, hands, one, error)) << error;
+    ASSERT_TRUE(emu::drawPreview(file, hands, font, one, error)) << error;
     EXPECT_EQ(one.image.height(), stripHeight() + 14 + emu::kPreviewMargin);
     EXPECT_EQ(one.image.pixel(8, stripHeight() + 8), rgb(kYellow));
     ASSERT_EQ(one.buttons.size(), 1u);
 
     emu::PreviewOptions every;
     every.all = true;
-    ASSERT_TRUE(emu::drawPreview(file, every, all, error)) << error;
+    ASSERT_TRUE(emu::drawPreview(file, every, font, all, error)) << error;
     ASSERT_EQ(all.tabs.size(), 2u);
     EXPECT_EQ(all.image.height(), 2 * stripHeight() + 108 + 22);
     EXPECT_EQ(all.tabs[1].pageTop, 2 * stripHeight() + 108);
@@ -167,11 +170,11 @@ TEST(PickerPreview, TabsByNameOrAllOfThemStacked) {
 
     emu::PreviewOptions unknown;
     unknown.tab = "Legs";
-    EXPECT_FALSE(emu::drawPreview(file, unknown, one, error));
+    EXPECT_FALSE(emu::drawPreview(file, unknown, font, one, error));
     EXPECT_EQ(error, "the picker has no tab \"Legs\"");
 }
 
-TEST(PickerPreview, ButtonsFarOffThePageAndHugeOnesAreCutOff) {
+TEST_F(PickerPreview, ButtonsFarOffThePageAndHugeOnesAreCutOff) {
     emu::PickerFile file;
     emu::PickerTab tab;
     tab.name = "Far";
@@ -180,7 +183,7 @@ TEST(PickerPreview, ButtonsFarOffThePageAndHugeOnesAreCutOff) {
     file.tabs = {tab};
     emu::Preview preview;
     std::string error;
-    ASSERT_TRUE(emu::drawPreview(file, {}, preview, error)) << error;
+    ASSERT_TRUE(emu::drawPreview(file, {}, font, preview, error)) << error;
     EXPECT_EQ(preview.image.width(), emu::kMaxPreviewSide);
     EXPECT_EQ(preview.image.height(), stripHeight() + 20 + emu::kPreviewMargin);
     EXPECT_EQ(preview.image.pixel(5, stripHeight() + 5), rgb(kBlue));

@@ -12,7 +12,6 @@
 #include "loader/instance_picker.h"
 #include "module_fixture.h"
 #include "picker/picker_reader.h"
-#include "scene/scene_file.h"
 #include "test_files.h"
 
 namespace {
@@ -55,10 +54,10 @@ std::string ids(std::initializer_list<unsigned> list) {
 struct PickerRoundTrip : ModuleFixture {
     emu::PickerFile exportAndRead(const std::string &scene) {
         std::string error;
-        EXPECT_TRUE(emu::loadScene(host, scene, "hero.lws", error)) << error;
-        EXPECT_EQ(host.instances.size(), 1u);
+        EXPECT_TRUE(session.loadScene(scene, "hero.lws", error)) << error;
+        EXPECT_EQ(session.instances.size(), 1u);
         std::string bytes;
-        EXPECT_TRUE(emu::exportedPicker(host, *host.instances[0], bytes, error)) << error;
+        EXPECT_TRUE(emu::exportedPicker(session, *session.instances[0], bytes, error)) << error;
         emu::PickerFile picker;
         EXPECT_TRUE(emu::readPicker(bytes, "hero.xml", picker, error)) << error;
         return picker;

@@ -12,29 +12,28 @@
 #include <utility>
 #include <vector>
 
-#include "loader/layout_host.h"
-#include "ui/display.h"
+#include "loader/module_loader.h"
+#include "session/session.h"
 #include "ui/font.h"
 #include "ui/palette.h"
 #include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 #include "ui/png_writer.h"
 #include "ui/raster_services.h"
+#include "ui/screen.h"
 
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
 struct RasterServices : ::testing::Test {
-    emu::LayoutHost host;
+    emu::Session session;
     LWRasterFuncs *funcs = nullptr;
 
     void SetUp() override {
-        emu::resetDisplay();
         funcs = static_cast<LWRasterFuncs *>(emu::globalFunc(LWRASTERFUNCS_GLOBAL, 0));
         ASSERT_NE(funcs, nullptr);
     }
-    void TearDown() override { emu::resetDisplay(); }
 
     // The pixels of `raster` that are not `background`.
     static Pixels drawn(LWRasterID raster, emu::Rgb background) {
@@ -199,7 +198,7 @@ TEST_F(RasterServices, TextHangsFromYInTheTextCell) {
     funcs->drawText(raster, "HATs Lit", 4139, 3, 10);
     Pixels ink = drawn(raster, kBlack);
     ASSERT_FALSE(ink.empty());
-    int width = emu::Font::shared().textWidth("HATs Lit");
+    int width = session.screen.font().textWidth("HATs Lit");
     for (auto [x, y] : ink) {
         EXPECT_GE(y, 10);
         EXPECT_LT(y, 10 + 14);
@@ -362,7 +361,7 @@ TEST_F(RasterServices, DisplayMetricsAnswerTheTextHeight) {
     EXPECT_EQ(metrics->textHeight, 14);
     EXPECT_EQ(metrics->width, 1920);
     EXPECT_EQ(metrics->height, 1080);
-    emu::setTextHeight(20);
+    session.screen.setTextHeight(20);
     EXPECT_EQ(panels->drawFuncs->dispMetrics()->textHeight, 20);
     LWRasterID raster = blank(80, 40);
     funcs->drawText(raster, "Hg", 4139, 0, 0);

@@ -7,7 +7,6 @@
 
 #include "module_fixture.h"
 #include "scene/binary_blocks.h"
-#include "scene/scene_file.h"
 
 namespace {
 
@@ -67,26 +66,22 @@ std::string deepTree(size_t depth) {
 }
 
 struct SceneBadInput : ModuleFixture {
-    std::string saved(emu::SceneForm form = emu::SceneForm::Text) {
-        std::string out, error;
-        emu::saveScene(host, out, error, form);
-        return out;
-    }
+    std::string saved(emu::SceneForm form = emu::SceneForm::Text) { return session.saveScene(form); }
     void expectRefused(const BadInput &input) {
         SCOPED_TRACE(input.what);
-        const emu::MasterInstance *before = host.instances.empty() ? nullptr : host.instances[0].get();
+        const emu::MasterInstance *before = session.instances.empty() ? nullptr : session.instances[0].get();
         std::string error;
-        EXPECT_FALSE(emu::loadScene(host, input.bytes, "bad.lws", error));
+        EXPECT_FALSE(session.loadScene(input.bytes, "bad.lws", error));
         EXPECT_EQ(error, input.error);
-        ASSERT_EQ(host.instances.size(), 1u);
-        EXPECT_EQ(host.instances[0].get(), before);
-        ASSERT_EQ(host.scene.items.size(), 1u);
+        ASSERT_EQ(session.instances.size(), 1u);
+        EXPECT_EQ(session.instances[0].get(), before);
+        ASSERT_EQ(session.scene.items.size(), 1u);
         EXPECT_EQ(saved(), kGood);
     }
     void SetUp() override {
         ModuleFixture::SetUp();
         std::string error;
-        ASSERT_TRUE(emu::loadScene(host, kGood, "good.lws", error)) << error;
+        ASSERT_TRUE(session.loadScene(kGood, "good.lws", error)) << error;
     }
 };
 
@@ -210,24 +205,22 @@ TEST_F(SceneBadInput, DamagedBinaryScenes) {
 // refused with the session unchanged.
 TEST_F(SceneBadInput, EveryTruncationOfABinarySceneIsHandled) {
     std::string error, whole;
-    emu::LayoutHost other;
-    ASSERT_TRUE(other.loadModule(TESSARUNE_MODULE_PATH, error)) << error;
-    ASSERT_TRUE(emu::loadScene(other, kGood, "good.lws", error)) << error;
-    ASSERT_TRUE(emu::saveScene(other, whole, error, emu::SceneForm::Binary));
+    emu::Session other;
+    ASSERT_TRUE(emu::loadModule(other, TESSARUNE_MODULE_PATH, error)) << error;
+    ASSERT_TRUE(other.loadScene(kGood, "good.lws", error)) << error;
+    whole = other.saveScene(emu::SceneForm::Binary);
     int refused = 0;
     for (size_t size = 0; size < whole.size(); ++size) {
-        emu::LayoutHost &session = other;
+        emu::Session &session = other;
         std::string cut = whole.substr(0, size);
-        std::string before;
-        emu::saveScene(session, before, error, emu::SceneForm::Binary);
-        if (emu::loadScene(session, cut, "cut.lwsb", error)) {
-            ASSERT_TRUE(emu::loadScene(session, whole, "good.lwsb", error)) << error;
+        std::string before = session.saveScene(emu::SceneForm::Binary);
+        if (session.loadScene(cut, "cut.lwsb", error)) {
+            ASSERT_TRUE(session.loadScene(whole, "good.lwsb", error)) << error;
             continue;
         }
         refused += 1;
         EXPECT_EQ(error.rfind("cut.lwsb", 0), 0u) << error;
-        std::string after;
-        emu::saveScene(session, after, error, emu::SceneForm::Binary);
+        std::string after = session.saveScene(emu::SceneForm::Binary);
         EXPECT_EQ(after, whole) << "cut at " << size;
     }
     EXPECT_GT(refused, static_cast<int>(whole.size()) - 5);

@@ -15,7 +15,6 @@
 #include "files/atomic_file.h"
 #include "module_fixture.h"
 #include "scene/binary_blocks.h"
-#include "scene/scene_file.h"
 #include "test_files.h"
 
 namespace {
@@ -66,14 +65,10 @@ struct SceneFiles : ModuleFixture {
     }
     std::string load(std::string_view bytes, const std::string &name = "scene.lws") {
         std::string error;
-        EXPECT_TRUE(emu::loadScene(host, bytes, name, error)) << error;
+        EXPECT_TRUE(session.loadScene(bytes, name, error)) << error;
         return error;
     }
-    std::string save(emu::SceneForm form = emu::SceneForm::AsLoaded) {
-        std::string out, error;
-        EXPECT_TRUE(emu::saveScene(host, out, error, form)) << error;
-        return out;
-    }
+    std::string save(emu::SceneForm form = emu::SceneForm::AsLoaded) { return session.saveScene(form); }
     // What the instances hold, as they save it in text.
     std::string pickerText() { return save(emu::SceneForm::Text); }
     std::vector<std::string> leftovers() {
@@ -87,9 +82,9 @@ struct SceneFiles : ModuleFixture {
 TEST_F(SceneFiles, HeroLoadsItsPickerAndSavesBackIdentical) {
     std::string original = readFile(kHero);
     load(original, kHero.string());
-    ASSERT_EQ(host.instances.size(), 1u);
-    EXPECT_EQ(host.instances[0]->server, "Tessarune");
-    EXPECT_EQ(host.scene.items.size(), 16u);
+    ASSERT_EQ(session.instances.size(), 1u);
+    EXPECT_EQ(session.instances[0]->server, "Tessarune");
+    EXPECT_EQ(session.scene.items.size(), 16u);
     EXPECT_EQ(save(), original);
 }
 
@@ -103,9 +98,9 @@ TEST_F(SceneFiles, TextToBinaryToTextGivesTheSameBytes) {
         load(text);
         std::string binary = save(emu::SceneForm::Binary);
         ASSERT_EQ(binary.substr(0, 4), "LWSB");
-        size_t items = host.scene.items.size();
+        size_t items = session.scene.items.size();
         load(binary, "scene.lwsb");
-        EXPECT_EQ(host.scene.items.size(), items);
+        EXPECT_EQ(session.scene.items.size(), items);
         EXPECT_EQ(save(), binary); // a binary scene saves as binary
         EXPECT_EQ(save(emu::SceneForm::Text), text);
     }
@@ -133,10 +128,10 @@ TEST_F(SceneFiles, RealLayoutScenesComeBackIdentical) {
         fs::path copy = dir / scene.file;
         writeFile(copy, original);
         std::string error;
-        ASSERT_TRUE(emu::loadSceneFile(host, copy.string(), error)) << error;
-        EXPECT_EQ(host.scene.items.size(), scene.items);
-        EXPECT_TRUE(host.instances.empty());
-        ASSERT_TRUE(emu::saveSceneFile(host, copy.string(), error)) << error;
+        ASSERT_TRUE(session.loadSceneFile(copy.string(), error)) << error;
+        EXPECT_EQ(session.scene.items.size(), scene.items);
+        EXPECT_TRUE(session.instances.empty());
+        ASSERT_TRUE(session.saveSceneFile(copy.string(), error)) << error;
         EXPECT_EQ(readFile(copy), original);
     }
 }
@@ -160,7 +155,7 @@ TEST_F(SceneFiles, AnAddedInstanceGoesAfterTheLastMasterHandlerBlock) {
     // Saved once, the block is the scene's own: saving again changes nothing.
     EXPECT_EQ(save(), saved);
     load(saved);
-    EXPECT_EQ(host.instances.size(), 1u);
+    EXPECT_EQ(session.instances.size(), 1u);
     EXPECT_EQ(save(), saved);
 }
 
@@ -176,8 +171,8 @@ TEST_F(SceneFiles, WithoutMasterHandlersNewBlocksGoBeforeTheFirstItem) {
 
 TEST_F(SceneFiles, ADestroyedInstanceLeavesNoBlock) {
     load(std::string(kSmallPicker) + "Plugin MasterHandler 2 Tessarune\n{ name \"Second\" }\nEndPlugin\n");
-    ASSERT_EQ(host.instances.size(), 2u);
-    host.destroyInstance(host.instances[0].get());
+    ASSERT_EQ(session.instances.size(), 2u);
+    session.removeMaster(session.instances[0].get());
     EXPECT_EQ(save(), "LWSC\n5\n\nAddNullObject 10000000 Root\n"
                       "Plugin MasterHandler 2 Tessarune\n{ name \"Second\" }\nEndPlugin\n");
     // A new instance, perhaps at the destroyed one's address, gets a block of
@@ -221,16 +216,16 @@ TEST_F(SceneFiles, AnAddedBlockAfterALastLineWithoutLineEndStartsANewLine) {
         for (emu::SceneForm form : {emu::SceneForm::Text, emu::SceneForm::Binary}) {
             std::string again = save(form);
             std::string error;
-            EXPECT_TRUE(emu::loadScene(host, again, "again.lws", error)) << error << "\n" << again;
-            EXPECT_EQ(host.instances.size(), c.instances);
+            EXPECT_TRUE(session.loadScene(again, "again.lws", error)) << error << "\n" << again;
+            EXPECT_EQ(session.instances.size(), c.instances);
             load(saved);
         }
     }
 }
 
 TEST_F(SceneFiles, AFreshSceneIsWrittenWithItsItemsAndReadsBack) {
-    host.scene.add({0x10000000, emu::ItemType::Object, "Root", 0, true, 1.5, -2, 0, 8});
-    host.scene.add({0x40000000, emu::ItemType::Bone, "Spine", 0x10000000, false, 0, 0, -1, 0});
+    session.scene.add({0x10000000, emu::ItemType::Object, "Root", 0, true, 1.5, -2, 0, 8});
+    session.scene.add({0x40000000, emu::ItemType::Bone, "Spine", 0x10000000, false, 0, 0, -1, 0});
     addMaster();
     std::string saved = save();
     EXPECT_EQ(saved.substr(0, 41), "LWSC\n5\n\nPlugin MasterHandler 1 Tessarune\n");
@@ -238,9 +233,9 @@ TEST_F(SceneFiles, AFreshSceneIsWrittenWithItsItemsAndReadsBack) {
               "EndPlugin\n\nAddNullObject 10000000 Root\nItemLock 1\nSchematicPosition 1.5 -2\n"
               "AddBone 40000000\nBoneName Spine\nParentItem 10000000\n");
     load(saved);
-    ASSERT_EQ(host.scene.items.size(), 2u);
-    EXPECT_EQ(host.scene.items[1].parent, 0x10000000u);
-    EXPECT_EQ(host.scene.items[0].flags, 8u);
+    ASSERT_EQ(session.scene.items.size(), 2u);
+    EXPECT_EQ(session.scene.items[1].parent, 0x10000000u);
+    EXPECT_EQ(session.scene.items[0].flags, 8u);
     EXPECT_EQ(save(), saved);
 }
 
@@ -257,14 +252,14 @@ TEST_F(SceneFiles, ShiftJisAndControlBytesInNamesRoundTrip) {
 
 TEST_F(SceneFiles, LoadingReplacesTheInstancesAndTheScene) {
     addMaster();
-    host.scene.add({0x10000005, emu::ItemType::Object, "Old", 0, false, 0, 0, 0, 0});
-    host.scene.selection = {0x10000005};
+    session.scene.add({0x10000005, emu::ItemType::Object, "Old", 0, false, 0, 0, 0, 0});
+    session.scene.selection = {0x10000005};
     load("LWSC\n5\n\nPlugin MasterHandler 1 Tessarune\n{ name \"Small\" }\n{ tab { w 300 } }\nEndPlugin\n"
          "AddNullObject 10000000 Root\n");
-    ASSERT_EQ(host.instances.size(), 1u);
-    ASSERT_EQ(host.scene.items.size(), 1u);
-    EXPECT_EQ(host.scene.items[0].name, "Root");
-    EXPECT_TRUE(host.scene.selection.empty());
+    ASSERT_EQ(session.instances.size(), 1u);
+    ASSERT_EQ(session.scene.items.size(), 1u);
+    EXPECT_EQ(session.scene.items[0].name, "Root");
+    EXPECT_TRUE(session.scene.selection.empty());
     EXPECT_NE(pickerText().find("{ name \"Small\" }\n{ tab\n  { name \"New_Tab\" }\n  { w 300 }\n  { h 400 }"),
               std::string::npos);
 }
@@ -275,7 +270,7 @@ TEST_F(SceneFiles, SavingReplacesTheFileAndKeepsItsMode) {
     writeFile(target, "old");
     ::chmod(target.c_str(), 0640);
     std::string error;
-    ASSERT_TRUE(emu::saveSceneFile(host, target.string(), error)) << error;
+    ASSERT_TRUE(session.saveSceneFile(target.string(), error)) << error;
     EXPECT_EQ(readFile(target), kSmallPicker);
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -328,7 +323,7 @@ TEST_F(SceneFiles, AFailedSaveLeavesTheOldFileAndNoTemporary) {
         emu::fileSystemCalls() = emu::systemFileCalls();
         fault.inject();
         std::string error;
-        EXPECT_FALSE(emu::saveSceneFile(host, target.string(), error));
+        EXPECT_FALSE(session.saveSceneFile(target.string(), error));
         EXPECT_EQ(error.find(target.string() + ": "), 0u) << error;
         EXPECT_NE(error.find(fault.message), std::string::npos) << error;
         EXPECT_EQ(readFile(target), "previous contents");
@@ -346,7 +341,7 @@ TEST_F(SceneFiles, ADirectoryThatCannotBeWrittenKeepsTheOldFile) {
                              fs::perms::others_read | fs::perms::others_exec);
     std::string error;
     if (::geteuid() != 0) {
-        EXPECT_FALSE(emu::saveSceneFile(host, target.string(), error));
+        EXPECT_FALSE(session.saveSceneFile(target.string(), error));
     } else {
         int channel[2];
         ASSERT_EQ(::pipe(channel), 0);
@@ -354,8 +349,7 @@ TEST_F(SceneFiles, ADirectoryThatCannotBeWrittenKeepsTheOldFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(channel[0]);
-            bool saved =
-                ::setgid(65534) != 0 || ::setuid(65534) != 0 || emu::saveSceneFile(host, target.string(), error);
+            bool saved = ::setgid(65534) != 0 || ::setuid(65534) != 0 || session.saveSceneFile(target.string(), error);
             if (saved) error = "saved";
             ssize_t ignored = ::write(channel[1], error.data(), error.size());
             (void)ignored;
@@ -378,9 +372,9 @@ TEST_F(SceneFiles, ADirectoryThatCannotBeWrittenKeepsTheOldFile) {
 TEST_F(SceneFiles, SavingIntoAMissingDirectoryOrOverADirectoryFails) {
     load(kSmallPicker);
     std::string error;
-    EXPECT_FALSE(emu::saveSceneFile(host, (dir / "missing" / "scene.lws").string(), error));
+    EXPECT_FALSE(session.saveSceneFile((dir / "missing" / "scene.lws").string(), error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-    EXPECT_FALSE(emu::saveSceneFile(host, dir.string(), error));
+    EXPECT_FALSE(session.saveSceneFile(dir.string(), error));
     EXPECT_TRUE(fs::is_directory(dir));
 }
 
@@ -413,11 +407,11 @@ TEST_F(SceneFiles, ObjectPointsComeFromTheirFilesWhenFound) {
                                  "LoadObjectLayer 1 shared/old.lwo\n"
                                  "LoadObjectLayer 1 objects/missing.lwo\nNumPoints 7\n"
                                  "LoadObjectLayer 1 objects/broken.lwo\n");
-    host.contentDirectory = (dir / "content").string();
+    session.contentDirectory = (dir / "content").string();
     std::string error;
-    ASSERT_TRUE(emu::loadSceneFile(host, (dir / "scene.lws").string(), error)) << error;
+    ASSERT_TRUE(session.loadSceneFile((dir / "scene.lws").string(), error)) << error;
     std::vector<int> points;
-    for (const emu::Item &item : host.scene.items) points.push_back(item.points);
+    for (const emu::Item &item : session.scene.items) points.push_back(item.points);
     EXPECT_EQ(points, (std::vector<int>{5, 5, 4, 7, -1}));
 }
 
@@ -425,9 +419,9 @@ TEST_F(SceneFiles, AMissingFileIsAnErrorAndChangesNothing) {
     load(kSmallPicker);
     std::string before = save();
     std::string error;
-    EXPECT_FALSE(emu::loadSceneFile(host, (dir / "absent.lws").string(), error));
+    EXPECT_FALSE(session.loadSceneFile((dir / "absent.lws").string(), error));
     EXPECT_EQ(error, (dir / "absent.lws").string() + ": cannot open: No such file or directory");
-    EXPECT_EQ(host.instances.size(), 1u);
+    EXPECT_EQ(session.instances.size(), 1u);
     EXPECT_EQ(save(), before);
 }
 

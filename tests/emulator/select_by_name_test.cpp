@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "loader/layout_host.h"
-#include "scene/scene_file.h"
+#include "lwglobsrv.h"
+#include "session/session.h"
 
 namespace {
 
@@ -47,17 +47,19 @@ TEST(SelectByName, SelectsReplacesAddsAndReportsUnknownNames) {
         {"quotes may be left out", "selectByName Hips", false, true, {0x10000000}, 2},
         {"another command word is refused", "selectByNames \"Arm\"", false, false, {0x10000000}, 2},
     };
-    emu::LayoutHost host;
+    emu::Session session;
     std::string error;
-    ASSERT_TRUE(emu::loadScene(host, kScene, "names.lws", error)) << error;
+    ASSERT_TRUE(session.loadScene(kScene, "names.lws", error)) << error;
+    auto *command = reinterpret_cast<LWCommandFunc *>(emu::globalFunc(LWCOMMANDINTERFACE_GLOBAL, 0));
+    ASSERT_NE(command, nullptr);
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
-        bool done = step.add ? host.selectByName(step.command, true) : host.runCommand(step.command.c_str());
+        bool done = step.add ? session.selectByName(step.command, true) : command(step.command.c_str()) != 0;
         EXPECT_EQ(done, step.done);
-        EXPECT_EQ(host.scene.selection, step.selection);
-        EXPECT_EQ(host.messages.size(), step.messages);
+        EXPECT_EQ(session.scene.selection, step.selection);
+        EXPECT_EQ(session.messages.size(), step.messages);
     }
-    EXPECT_EQ(host.messages.at(0).text, "selectByName: no item named \"Leg\" in the scene");
+    EXPECT_EQ(session.messages.at(0).text, "selectByName: no item named \"Leg\" in the scene");
 }
 
 } // namespace

@@ -103,17 +103,13 @@ struct SessionPlayerTest : ModuleFixture {
         ModuleFixture::SetUp();
         std::filesystem::create_directories(out);
     }
-    void TearDown() override {
-        host.destroyAllInstances();
-        emu::destroyAllPanels();
-    }
 
     bool play(const std::string &text, std::string &error) {
         emu::Script script;
         if (!emu::parseScript(text, "play.tess", script, error)) return false;
-        emu::SessionPlayer player(host, emu::PlayOptions{.inputDir = TESSARUNE_SOURCE_DIR "/examples",
-                                                         .outputDir = out.string(),
-                                                         .verbose = false});
+        emu::SessionPlayer player(session, emu::PlayOptions{.inputDir = TESSARUNE_SOURCE_DIR "/examples",
+                                                            .outputDir = out.string(),
+                                                            .verbose = false});
         return player.play(script, error);
     }
 };
@@ -146,7 +142,7 @@ TEST_F(SessionPlayerTest, FailingChecksNameTheLineAndWhatDiffered) {
         EXPECT_FALSE(play(std::string("load hero.lws\nopen\n") + c.step + "\n", error)) << c.step;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.step << " gave: " << error;
         EXPECT_EQ(error.rfind("play.tess:3: ", 0), 0u) << error;
-        host.destroyAllInstances();
+        session.removeAllMasters();
     }
 }
 

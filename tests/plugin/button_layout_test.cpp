@@ -11,8 +11,9 @@
 
 #include "export/button_layout.h"
 #include "host/host_services.h"
-#include "loader/layout_host.h"
+#include "loader/module_loader.h"
 #include "model/picker.h"
+#include "session/session.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ struct Placement {
 };
 
 struct ButtonLayout : ::testing::Test {
-    emu::LayoutHost host;
+    emu::Session session;
     Tab *tab = nullptr;
     uint32_t nextId = 0x10000000;
 
@@ -70,7 +71,7 @@ struct ButtonLayout : ::testing::Test {
         chosenWidths.clear();
         measuredTexts.clear();
         measuredPanels.clear();
-        host.services.add(LWPANELFUNCS_GLOBAL, &chosenPanels);
+        session.services.add(LWPANELFUNCS_GLOBAL, &chosenPanels);
         hostServices = HostServices{};
         acquireServices(emu::globalFunc);
         hostServices.latestGlobalFunc = emu::globalFunc;
@@ -91,7 +92,7 @@ struct ButtonLayout : ::testing::Test {
         placed.placed = true;
         placed.schemaX = x;
         placed.schemaY = y;
-        host.scene.add(placed);
+        session.scene.add(placed);
         auto *item = static_cast<TabItem *>(calloc(1, sizeof(TabItem)));
         item->id = emu::toItemID(id);
         append(tab->items, item);
@@ -223,23 +224,23 @@ TEST_F(ButtonLayout, AnItemGoneFromTheSceneIsMeasuredAsAnEmptyName) {
 }
 
 TEST_F(ButtonLayout, AnEmptyTabAsksNothingOfTheHost) {
-    host.services.clearRequests();
+    session.services.clearRequests();
     layoutTab(nullptr, tab);
-    EXPECT_EQ(host.services.requestCount(LWINTERFACEINFO_GLOBAL), 0);
+    EXPECT_EQ(session.services.requestCount(LWINTERFACEINFO_GLOBAL), 0);
     EXPECT_EQ(hostServices.interfaceInfo, nullptr);
     EXPECT_TRUE(measuredTexts.empty());
 }
 
 TEST_F(ButtonLayout, InterfaceInfoIsFetchedAnewThroughTheLatestGlobalFunc) {
     addItem(0, 0);
-    host.services.clearRequests();
+    session.services.clearRequests();
     int otherCallsBefore = emu::otherGlobalFuncCalls;
     hostServices.latestGlobalFunc = emu::otherGlobalFunc;
     layoutTab(nullptr, tab);
     layoutTab(nullptr, tab);
     EXPECT_EQ(emu::otherGlobalFuncCalls - otherCallsBefore, 2);
-    ASSERT_EQ(host.services.requests().size(), 2u);
-    for (const emu::ServiceRequest &request : host.services.requests()) {
+    ASSERT_EQ(session.services.requests().size(), 2u);
+    for (const emu::ServiceRequest &request : session.services.requests()) {
         EXPECT_EQ(request.name, LWINTERFACEINFO_GLOBAL);
         EXPECT_EQ(request.useCode, GFUSE_TRANSIENT);
     }
@@ -251,7 +252,7 @@ TEST_F(ButtonLayout, WithoutInterfaceInfoTheItemsAreLeftAlone) {
     item->x = 77;
     item->y = 78;
     item->width = 79;
-    host.services.withhold(LWINTERFACEINFO_GLOBAL);
+    session.services.withhold(LWINTERFACEINFO_GLOBAL);
     layoutTab(nullptr, tab);
     EXPECT_EQ(item->x, 77);
     EXPECT_EQ(item->y, 78);

@@ -9,11 +9,10 @@
 #include "editor/editor_actions.h"
 #include "editor/editor_panel.h"
 #include "host/host_services.h"
-#include "loader/layout_host.h"
 #include "model/scene_blocks.h"
 #include "scene/binary_blocks.h"
 #include "servers/servers.h"
-#include "ui/display.h"
+#include "session/session.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_input.h"
 #include "ui/panel_services.h"
@@ -22,14 +21,13 @@
 namespace {
 
 struct EditorPanelTest : ::testing::Test {
-    emu::LayoutHost host;
+    emu::Session session;
     Character *first = nullptr;
     Character *second = nullptr;
     LWInstanceFuncs funcs{}; // as the master handler's activation filled them in
 
     void SetUp() override {
         hostServices = HostServices{};
-        emu::resetDisplay();
         LWMasterHandler master{&funcs, nullptr, 0, nullptr, nullptr};
         ASSERT_EQ(activateMaster(4, emu::globalFunc, &master, nullptr), AFUNC_OK);
         first = newCharacter();
@@ -42,7 +40,6 @@ struct EditorPanelTest : ::testing::Test {
         freeCharacter(first);
         freeCharacter(second);
         hostServices = HostServices{};
-        emu::resetDisplay();
     }
 
     EditorPanel *open(Character *character) {
@@ -138,7 +135,7 @@ TEST_F(EditorPanelTest, OpensCentredWithEveryControlInItsPlace) {
 }
 
 TEST_F(EditorPanelTest, SmallDisplayPutsThePanelAtNegativeCoordinates) {
-    emu::setDisplaySize(400, 500);
+    session.screen.setDisplaySize(400, 500);
     open(first);
     EXPECT_EQ(panel().state.x, -27);
     EXPECT_EQ(panel().state.y, -20);
@@ -169,7 +166,7 @@ TEST_F(EditorPanelTest, DestroyingAnyInstanceDestroysThePanel) {
     Character *other = static_cast<Character *>(createPicker(nullptr, nullptr, nullptr));
     destroyPicker(other);
     EXPECT_EQ(editorPanel(), nullptr);
-    EXPECT_TRUE(emu::createdPanels().empty());
+    EXPECT_TRUE(session.screen.panels().empty());
     EXPECT_STREQ(first->name, "First");
     EXPECT_EQ(first->tabs->count, 1);
     EditorPanel *fresh = open(first);
@@ -224,7 +221,7 @@ TEST_F(EditorPanelTest, ColourPickerRoundTripsEveryComponent) {
         tab->normalColor[0] = value;
         tab->normalColor[1] = 255 - value;
         tab->normalColor[2] = value / 2;
-        host.answerColorPick = [](LWColorPickLocal &request) {
+        session.answerColorPick = [](LWColorPickLocal &request) {
             EXPECT_STREQ(request.title, "Button Color");
             return true; // accepted unchanged
         };
@@ -248,13 +245,13 @@ TEST_F(EditorPanelTest, ColourPickerAnswers) {
         {"out of range", true, -0.5f, 7.0f, 0.0f, {0, 255, 0}},
     };
     open(first);
-    ASSERT_EQ(emu::currentHost(), &host);
+    ASSERT_EQ(emu::Session::current(), &session);
     Tab *tab = payloadAt(first->tabs, 0);
     for (const Case &c : cases) {
         tab->selectColor[0] = 0;
         tab->selectColor[1] = 255;
         tab->selectColor[2] = 0;
-        host.answerColorPick = [&](LWColorPickLocal &request) {
+        session.answerColorPick = [&](LWColorPickLocal &request) {
             request.red = c.r;
             request.green = c.g;
             request.blue = c.b;
@@ -265,7 +262,7 @@ TEST_F(EditorPanelTest, ColourPickerAnswers) {
         EXPECT_EQ(tab->selectColor[1], c.expected[1]) << c.what;
         EXPECT_EQ(tab->selectColor[2], c.expected[2]) << c.what;
     }
-    host.services.withhold("Color Picker");
+    session.services.withhold("Color Picker");
     tab->selectColor[0] = 9;
     emu::pressControl(control(CONTROL_SELECT_COLOR));
     EXPECT_EQ(tab->selectColor[0], 9);
@@ -291,7 +288,7 @@ TEST_F(EditorPanelTest, NumberFieldsAreClamped) {
         {CONTROL_BUTTON_HEIGHT, "3000", &Tab::buttonHeight, 3000},
     };
     open(first);
-    ASSERT_EQ(emu::currentHost(), &host);
+    ASSERT_EQ(emu::Session::current(), &session);
     Tab *tab = payloadAt(first->tabs, 0);
     for (const Case &c : cases) {
         std::string error;
@@ -408,8 +405,7 @@ TEST_F(EditorPanelTest, EveryChangeOfTheItemRowsClearsTheirChecks) {
         {"a drag from the header onto another tab", [](EditorPanelTest &) { tabMoved(editorPanel(), -1, 1); }, 4},
         {"a tab added", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_ADD_TAB)); }, 0},
         {"the tab deleted", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_DELETE_TAB)); }, 4},
-        {"selected items added", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_ADD_SELECT_ITEM)); },
-         4},
+        {"selected items added", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_ADD_SELECT_ITEM)); }, 4},
         {"checked items deleted", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_DELETE_ITEMS)); }, 2},
         {"the panel bound anew",
          [](EditorPanelTest &t) {

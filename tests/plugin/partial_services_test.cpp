@@ -11,9 +11,8 @@
 #include "host/panel_calls.h"
 #include "host/panel_values.h"
 #include "host/raster_calls.h"
-#include "loader/layout_host.h"
 #include "servers/servers.h"
-#include "ui/display.h"
+#include "session/session.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_input.h"
 #include "ui/panel_services.h"
@@ -25,7 +24,7 @@ namespace {
 // whose services a case may withhold or replace by a copy with a slot
 // emptied, then hands to the module by activating the master handler.
 struct Host {
-    emu::LayoutHost layout;
+    emu::Session layout;
     LWPanelFuncs panels{};
     LWDrawFuncs drawing{};
     LWItemInfo items{};
@@ -35,7 +34,6 @@ struct Host {
 
     Host() {
         hostServices = HostServices{};
-        emu::resetDisplay();
         layout.scene.add({0x10000000, emu::ItemType::Object, "Null", 0, true, 0, 0, 0, 0});
         layout.scene.add({0x10000001, emu::ItemType::Object, "Mesh", 0, true, 1, 0, 120, 0});
         layout.scene.add({0x10000002, emu::ItemType::Object, "Locked", 0, true, 2, 0, 0, LWITEMF_LOCKED});
@@ -44,7 +42,6 @@ struct Host {
         destroyEditorPanel();
         freeCharacter(character);
         hostServices = HostServices{};
-        emu::resetDisplay();
     }
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
@@ -91,7 +88,7 @@ TEST(PartialServices, ThePanelIsBuiltWholeOrNotAtAll) {
         EXPECT_EQ(openEditorPanel(host.character), nullptr);
         EditorPanel *editor = editorPanel();
         EXPECT_EQ(editor != nullptr, c.built);
-        EXPECT_EQ(emu::createdPanels().size(), c.built ? 1u : 0u) << "nothing left behind";
+        EXPECT_EQ(host.layout.screen.panels().size(), c.built ? 1u : 0u) << "nothing left behind";
         if (editor == nullptr) continue;
         EXPECT_EQ(editor->isOpen, 1);
         EXPECT_EQ(emu::panelFromID(editor->hostPanel)->state.controls.size(), static_cast<size_t>(CONTROL_COUNT));

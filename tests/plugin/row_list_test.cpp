@@ -264,9 +264,7 @@ TEST_F(RowListTest, DrawsHeaderRowsSelectionTextAndBorder) {
     for (int i : {0, 1, 6}) {
         SCOPED_TRACE(i);
         std::set<std::pair<int, int>> ink;
-        emu::Font::shared().render(rows.names[i], 2, 18 * (i + 1) + 2, [&](int x, int y, uint8_t) {
-            ink.insert({x, y});
-        });
+        screen.font().render(rows.names[i], 2, 18 * (i + 1) + 2, [&](int x, int y, uint8_t) { ink.insert({x, y}); });
         ASSERT_FALSE(ink.empty());
         emu::Rgb band = colour(i == 1 ? 4152 : 4151);
         for (int y = 18 * (i + 1) + 1; y < std::min(18 * (i + 2), 143); ++y)

@@ -281,7 +281,7 @@ TEST_F(ScrollBarTest, DraggingPastTheEndSetsTheFirstRowThatTheListThenLimits) {
 }
 
 TEST_F(ScrollBarTest, ATextHeightTallerThanTheListLeavesTheBarFullAndInert) {
-    emu::setTextHeight(200);
+    screen.setTextHeight(200);
     RowList list;
     initRowList(&list, 0, displayTextHeight(), 144);
     ASSERT_LE(list.visibleRows, 0);

@@ -5,20 +5,21 @@
 #include <vector>
 
 #include "host/host_services.h"
-#include "loader/layout_host.h"
+#include "loader/module_loader.h"
 #include "lwmaster.h"
 #include "servers/servers.h"
+#include "session/session.h"
 
 namespace {
 
 struct ServiceAcquisition : ::testing::Test {
-    emu::LayoutHost host;
+    emu::Session session;
     void SetUp() override { hostServices = HostServices{}; }
     void TearDown() override { hostServices = HostServices{}; }
 
     std::vector<std::string> requestedNames() const {
         std::vector<std::string> names;
-        for (const emu::ServiceRequest &request : host.services.requests()) {
+        for (const emu::ServiceRequest &request : session.services.requests()) {
             EXPECT_EQ(request.useCode, GFUSE_TRANSIENT) << request.name;
             names.push_back(request.name);
         }
@@ -46,9 +47,9 @@ TEST_F(ServiceAcquisition, FirstActivationRequestsEachServiceOnceInOrder) {
 TEST_F(ServiceAcquisition, LaterActivationOnlyReplacesTheLatestGlobalFunc) {
     ASSERT_EQ(activate(), AFUNC_OK);
     HostServices first = hostServices;
-    host.services.clearRequests();
+    session.services.clearRequests();
     ASSERT_EQ(activate(emu::otherGlobalFunc), AFUNC_OK);
-    EXPECT_TRUE(host.services.requests().empty());
+    EXPECT_TRUE(session.services.requests().empty());
     EXPECT_EQ(hostServices.globalFunc, emu::globalFunc);
     EXPECT_EQ(hostServices.latestGlobalFunc, emu::otherGlobalFunc);
     EXPECT_EQ(hostServices.itemInfo, first.itemInfo);
@@ -60,22 +61,22 @@ TEST_F(ServiceAcquisition, WrongVersionLeavesServicesAlone) {
     EXPECT_EQ(activateMaster(3, emu::globalFunc, &master, nullptr), AFUNC_BADVERSION);
     EXPECT_EQ(hostServices.globalFunc, nullptr);
     EXPECT_EQ(hostServices.latestGlobalFunc, nullptr);
-    EXPECT_TRUE(host.services.requests().empty());
+    EXPECT_TRUE(session.services.requests().empty());
 }
 
 TEST_F(ServiceAcquisition, ObjectInfo8StandsInFor7) {
     static const LWObjectInfo successor{};
-    host.services.add("LW Object Info 8", const_cast<LWObjectInfo *>(&successor));
-    host.services.withhold("LW Object Info 7");
+    session.services.add("LW Object Info 8", const_cast<LWObjectInfo *>(&successor));
+    session.services.withhold("LW Object Info 7");
     ASSERT_EQ(activate(), AFUNC_OK);
     EXPECT_EQ(hostServices.objectInfo, &successor);
-    EXPECT_EQ(host.services.requestCount("LW Object Info 7"), 1);
-    EXPECT_EQ(host.services.requestCount("LW Object Info 8"), 1);
+    EXPECT_EQ(session.services.requestCount("LW Object Info 7"), 1);
+    EXPECT_EQ(session.services.requestCount("LW Object Info 8"), 1);
 }
 
 TEST_F(ServiceAcquisition, MissingServicesAreRetriedAsDocumentedAndStayNull) {
     for (const char *name : {"LW Item Info 5", "LW Object Info 7", "LW Object Info 8", "RasterServices"})
-        host.services.withhold(name);
+        session.services.withhold(name);
     ASSERT_EQ(activate(), AFUNC_OK);
     EXPECT_EQ(requestedNames(),
               (std::vector<std::string>{"Directory Info", "File Request 2", "LW Item Info 5", "LW Item Info 5",

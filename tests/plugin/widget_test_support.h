@@ -1,6 +1,7 @@
 // Widgets drawn by the emulator's raster services: the module's service
-// pointers are aimed at the emulator's tables for the length of a test, and
-// a few readers turn raster handles back into pixels.
+// pointers are aimed at the emulator's tables for the length of a test, which
+// draw on a screen of the test's own, and a few readers turn raster handles
+// back into pixels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,26 +13,25 @@
 #include "host/host_services.h"
 #include "host/panel_calls.h"
 #include "host/raster_calls.h"
-#include "ui/display.h"
 #include "ui/palette.h"
 #include "ui/panel_services.h"
 #include "ui/png_writer.h"
 #include "ui/raster_services.h"
+#include "ui/screen.h"
 
 struct WidgetTest : ::testing::Test {
     HostServices savedServices{};
+    emu::Screen screen;
 
+    // Current from the start, so that panels a test holds are made on it.
+    WidgetTest() { screen.makeCurrent(); }
     void SetUp() override {
         savedServices = hostServices;
         hostServices = HostServices{};
         hostServices.rasterFuncs = &emu::rasterFuncs();
         hostServices.panelFuncs = &emu::panelFuncs();
-        emu::resetDisplay();
     }
-    void TearDown() override {
-        hostServices = savedServices;
-        emu::resetDisplay();
-    }
+    void TearDown() override { hostServices = savedServices; }
 
     static emu::Raster &pixels(LWRasterID raster) {
         emu::Raster *found = emu::rasterFromID(raster);

@@ -20,8 +20,9 @@
 #include "export/picker_xml.h"
 #include "export/xml_export.h"
 #include "host/host_services.h"
-#include "loader/layout_host.h"
+#include "loader/module_loader.h"
 #include "model/picker.h"
+#include "session/session.h"
 #include "test_files.h"
 #include "ui/font.h"
 
@@ -59,7 +60,7 @@ std::string itemLines(const std::string &attributes, const std::string &text, co
 }
 
 struct XmlExport : ::testing::Test {
-    emu::LayoutHost host;
+    emu::Session session;
     Character *character = nullptr;
     fs::path folder;
     std::vector<LWFileReqLocal> requests; // as the requester saw them
@@ -72,8 +73,8 @@ struct XmlExport : ::testing::Test {
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        host.contentDirectory = (folder / "content").string();
-        host.answerFileRequest = [this](LWFileReqLocal &request) {
+        session.contentDirectory = (folder / "content").string();
+        session.answerFileRequest = [this](LWFileReqLocal &request) {
             requests.push_back(request);
             requestedPaths.emplace_back(request.path);
             if (answer.empty()) return false;
@@ -104,7 +105,7 @@ struct XmlExport : ::testing::Test {
         return tab;
     }
     TabItem *addItem(Tab *tab, uint32_t id, const std::string &name, double x, double y) {
-        if (host.scene.find(id) == nullptr) {
+        if (session.scene.find(id) == nullptr) {
             emu::Item placed;
             placed.id = id;
             placed.type = ItemType::Object;
@@ -112,7 +113,7 @@ struct XmlExport : ::testing::Test {
             placed.placed = true;
             placed.schemaX = x;
             placed.schemaY = y;
-            host.scene.add(placed);
+            session.scene.add(placed);
         }
         auto *item = static_cast<TabItem *>(calloc(1, sizeof(TabItem)));
         item->id = emu::toItemID(id);
@@ -121,7 +122,7 @@ struct XmlExport : ::testing::Test {
     }
     std::vector<std::string> errors() const {
         std::vector<std::string> texts;
-        for (const emu::Message &message : host.messages) {
+        for (const emu::Message &message : session.messages) {
             EXPECT_EQ(message.kind, "error");
             texts.push_back(message.text);
         }
@@ -157,7 +158,7 @@ TEST_F(XmlExport, WritesTheWholePickerByteForByte) {
         itemLines("x=\"408\" y=\"8\" w=\"14\" h=\"20\" ncol=\"200,100,50\" scol=\"0,255,0\"", "Hand L", "Hand L") +
         kTabEnd + tabLine("Face") + kTabEnd + kTail;
     EXPECT_EQ(readFile(out), expected);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(session.messages.empty());
     EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"hero.xml"}));
     expectWellFormed(out);
 }
@@ -171,7 +172,7 @@ TEST_F(XmlExport, PickerWithoutTabsHasOnlyTheFrame) {
 }
 
 TEST_F(XmlExport, ButtonTextOnlyForExactlyOneWhileTheCommandAlwaysNamesTheItem) {
-    const int fitted = emu::Font::shared().textWidth("Hips") + 1;
+    const int fitted = session.screen.font().textWidth("Hips") + 1;
     ASSERT_GT(fitted, 14);
     struct Case {
         int32_t buttonText;
@@ -268,7 +269,7 @@ TEST_F(XmlExport, RequesterIsFilledAsTheHostExpects) {
     EXPECT_EQ(request.fullName, exportFileName);
     EXPECT_EQ(request.bufLen, 260);
     EXPECT_EQ(request.pickName, nullptr);
-    EXPECT_EQ(requestedPaths[0], host.contentDirectory);
+    EXPECT_EQ(requestedPaths[0], session.contentDirectory);
     EXPECT_STREQ(exportPattern, "*.xml");
     EXPECT_EQ(std::string(exportFileName), answer);
 }
@@ -277,10 +278,10 @@ TEST_F(XmlExport, CancelledRequesterExportsNothing) {
     answer.clear();
     runExportAction(character, nullptr);
     EXPECT_EQ(requests.size(), 1u);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(session.messages.empty());
     EXPECT_TRUE(folderEntries(folder).empty());
 
-    host.services.withhold(LWFILEREQFUNC_GLOBAL);
+    session.services.withhold(LWFILEREQFUNC_GLOBAL);
     hostServices = HostServices{};
     acquireServices(emu::globalFunc);
     EXPECT_EQ(requestExportFile(), nullptr);
@@ -302,7 +303,7 @@ TEST_F(XmlExport, SecondExportStartsWhereTheFirstRequestLeftTheDirectory) {
     answer = (folder / "one.xml").string();
     answerDirectory = folder.string();
     runExportAction(character, nullptr);
-    host.contentDirectory = "/elsewhere";
+    session.contentDirectory = "/elsewhere";
     std::strcpy(exportPattern, "changed");
     answer = (folder / "two.xml").string();
     runExportAction(character, nullptr);
@@ -316,9 +317,9 @@ TEST_F(XmlExport, SecondExportStartsWhereTheFirstRequestLeftTheDirectory) {
 
 TEST_F(XmlExport, ContentIsAskedAgainWhileTheDirectoryStaysEmpty) {
     answer = (folder / "a.xml").string();
-    host.contentDirectory = std::string(260, 'c'); // too long for the buffer
+    session.contentDirectory = std::string(260, 'c'); // too long for the buffer
     ASSERT_NE(requestExportFile(), nullptr);
-    host.contentDirectory = "/content";
+    session.contentDirectory = "/content";
     ASSERT_NE(requestExportFile(), nullptr);
     EXPECT_EQ(requestedPaths, (std::vector<std::string>{"", "/content"}));
 }
@@ -329,19 +330,19 @@ TEST_F(XmlExport, FileThatCannotBeCreatedShowsTheErrorAndComputesNothing) {
     const fs::path places[] = {folder / "missing" / "a.xml", folder};
     for (const fs::path &place : places) {
         SCOPED_TRACE(place);
-        host.messages.clear();
+        session.messages.clear();
         EXPECT_FALSE(exportPicker(character, nullptr, place.c_str()));
         EXPECT_EQ(errors(), (std::vector<std::string>{"File create error"}));
         EXPECT_EQ(item->x, 77);
     }
     EXPECT_EQ(folderEntries(folder), std::vector<std::string>{});
 
-    host.services.withhold(LWMESSAGEFUNCS_GLOBAL);
+    session.services.withhold(LWMESSAGEFUNCS_GLOBAL);
     hostServices = HostServices{};
     acquireServices(emu::globalFunc);
-    host.messages.clear();
+    session.messages.clear();
     EXPECT_FALSE(exportPicker(character, nullptr, (folder / "missing" / "a.xml").c_str()));
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(session.messages.empty());
 }
 
 TEST_F(XmlExport, TargetThatIsNotARegularFileShowsTheCreateErrorAndStaysAsItWas) {
@@ -369,7 +370,7 @@ TEST_F(XmlExport, TargetThatIsNotARegularFileShowsTheCreateErrorAndStaysAsItWas)
             continue;
         }
         const fs::file_type type = fs::symlink_status(target).type();
-        host.messages.clear();
+        session.messages.clear();
         EXPECT_FALSE(exportPicker(character, nullptr, target.c_str()));
         EXPECT_EQ(errors(), (std::vector<std::string>{"File create error"}));
         EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"hero.xml"}));
@@ -469,7 +470,7 @@ TEST_F(XmlExport, WriteFailureKeepsTheEarlierExportAndShowsTheError) {
         fs::path out = folder / "hero.xml";
         fs::remove(out);
         if (c.fileExisted) writeFile(out, earlier);
-        host.messages.clear();
+        session.messages.clear();
         bool written;
         {
             FileSizeLimit limit(200);

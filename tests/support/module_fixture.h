@@ -6,19 +6,20 @@
 
 #include <string>
 
-#include "loader/layout_host.h"
+#include "loader/module_loader.h"
+#include "session/session.h"
 
 struct ModuleFixture : ::testing::Test {
-    emu::LayoutHost host;
+    emu::Session session;
 
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(host.loadModule(TESSARUNE_MODULE_PATH, error)) << error;
+        ASSERT_TRUE(emu::loadModule(session, TESSARUNE_MODULE_PATH, error)) << error;
     }
 
     emu::MasterInstance *addMaster() {
         std::string error;
-        emu::MasterInstance *master = host.addMaster(error);
+        emu::MasterInstance *master = session.addMaster(error);
         EXPECT_NE(master, nullptr) << error;
         return master;
     }

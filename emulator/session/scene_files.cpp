@@ -1,25 +1,24 @@
 // Scene loading and saving over buffers, and the file shell around them.
 // A load is all or nothing: the file is read and checked in full, and the
 // instances for it are created, before anything of the session changes.
-#include "scene/scene_file.h"
-
 #include <algorithm>
 #include <filesystem>
 
 #include "files/atomic_file.h"
 #include "files/input_file.h"
-#include "loader/layout_host.h"
 #include "scene/binary_blocks.h"
 #include "scene/object_points.h"
 #include "scene/scene_binary_reader.h"
 #include "scene/scene_text_reader.h"
 #include "scene/scene_writer.h"
+#include "session/editor_screen.h"
+#include "session/session.h"
 
 namespace emu {
 
 namespace {
 
-void loadBody(MasterInstance &master, const PluginBody &body, LayoutHost &host) {
+void loadBody(MasterInstance &master, const PluginBody &body, std::vector<std::string> &log) {
     if (master.funcs.load == nullptr) return;
     LWError error = nullptr;
     if (body.tree.data() != nullptr) {
@@ -29,57 +28,55 @@ void loadBody(MasterInstance &master, const PluginBody &body, LayoutHost &host) 
         TextBlockReader reader(body.text);
         error = master.funcs.load(master.instance, reader.state());
     }
-    if (error != nullptr) host.log.push_back(body.where + ": the instance's load function answered: " + error);
+    if (error != nullptr) log.push_back(body.where + ": the instance's load function answered: " + error);
 }
 
 } // namespace
 
-bool loadScene(LayoutHost &host, std::string_view bytes, const std::string &fileName, std::string &error) {
+bool Session::loadScene(std::string_view bytes, const std::string &fileName, std::string &error) {
     SceneFileContents contents;
-    bool read = isBinaryScene(bytes) ? readBinaryScene(bytes, fileName, contents, error)
-                                     : readTextScene(bytes, fileName, contents, error);
+    bool read = isBinaryScene(bytes) ? readBinaryScene(bytes, fileName, kServerName, contents, error)
+                                     : readTextScene(bytes, fileName, kServerName, contents, error);
     if (!read) return false;
 
     std::vector<MasterInstance *> created;
     for (const PluginBody &body : contents.bodies) {
         std::string why;
-        MasterInstance *master = host.addMaster(why, "Tessarune");
+        MasterInstance *master = addMaster(why, kServerName);
         if (master == nullptr) {
-            for (MasterInstance *made : created) host.destroyInstance(made);
+            for (MasterInstance *made : created) removeMaster(made);
             error = body.where + ": " + why;
             return false;
         }
         created.push_back(master);
     }
     std::vector<MasterInstance *> previous;
-    for (const auto &owned : host.instances)
+    for (const auto &owned : instances)
         if (std::find(created.begin(), created.end(), owned.get()) == created.end()) previous.push_back(owned.get());
-    for (MasterInstance *old : previous) host.destroyInstance(old);
+    for (MasterInstance *old : previous) removeMaster(old);
 
     for (size_t i = 0; i < created.size(); ++i)
         contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
-    host.scene = std::move(contents.scene);
-    for (size_t i = 0; i < created.size(); ++i) loadBody(*created[i], contents.bodies[i], host);
+    scene = std::move(contents.scene);
+    for (size_t i = 0; i < created.size(); ++i) loadBody(*created[i], contents.bodies[i], log);
+    ++changes_;
     return true;
 }
 
-bool saveScene(LayoutHost &host, std::string &out, std::string &, SceneForm form) {
-    out = writeScene(host, form);
-    return true;
-}
+std::string Session::saveScene(SceneForm form) { return writeScene(scene, *this, form); }
 
-bool loadSceneFile(LayoutHost &host, const std::string &path, std::string &error) {
+bool Session::loadSceneFile(const std::string &path, std::string &error) {
     std::string bytes;
     if (!readInputFile(path, bytes, error)) return false;
-    if (!loadScene(host, bytes, path, error)) return false;
-    resolveObjectPoints(host.scene, std::filesystem::path(path).parent_path().string(), host.contentDirectory);
+    if (!loadScene(bytes, path, error)) return false;
+    resolveObjectPoints(scene, std::filesystem::path(path).parent_path().string(), contentDirectory);
     return true;
 }
 
-bool saveSceneFile(LayoutHost &host, const std::string &path, std::string &error, SceneForm form) {
+bool Session::saveSceneFile(const std::string &path, std::string &error, SceneForm form) {
     AtomicFile file;
     if (!file.open(path, error)) return false;
-    writeScene(host, form, [&file](std::string_view piece) { file.write(piece); });
+    writeScene(scene, *this, form, [&file](std::string_view piece) { file.write(piece); });
     return file.commit(error);
 }
 

@@ -1,0 +1,28 @@
+// What the emulator knows of the module it hosts, in one place: the server
+// it adds to a scene and whose blocks the scene files carry, and the editor
+// panel as the user sees it (the labels front ends look for, where the two
+// lists stand and how a highlighted row looks). Everything else the emulator
+// learns from the module through the host interface.
+#pragma once
+
+namespace emu {
+
+// The master handler (and interface) server of the module.
+constexpr char kServerName[] = "Tessarune";
+
+// Labels of the editor's controls that front ends press or read.
+constexpr char kTabNameLabel[] = "Tab Name";
+constexpr char kExportLabel[] = "Export";
+
+// The editor's two lists, panel coordinates. Rows are a text line plus
+// kListRowPadding pixels high; the first row is the list's header.
+struct ScreenBox {
+    int x, y, width, height;
+};
+constexpr ScreenBox kTabListBox{6, 64, 120, 144};
+constexpr ScreenBox kItemListBox{4, 248, 420, 240};
+constexpr int kListRowPadding = 4;
+// The band of a highlighted tab row and the background of a checked item row.
+constexpr int kHighlightColourIndex = 4152;
+
+} // namespace emu

@@ -1,0 +1,168 @@
+// One emulated Layout session: the hosted module and its master instances,
+// the scene, the global services, the screen (display, font, panels,
+// controls, rasters), the messages the module showed and the front end's
+// answers to its requesters. Everything a session made goes with it.
+//
+// The module's service tables carry no session, so one session is current at
+// a time: `globalFunc` and every service answer from it. A session is current
+// from its construction on (or after makeCurrent); a front end that owns one
+// session on one thread drives it through the calls below, each of which
+// runs the module's callbacks to completion before it returns.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lwglobsrv.h"
+#include "scene/instance_blocks.h"
+#include "scene/scene.h"
+#include "services/service_host.h"
+#include "services/service_table.h"
+#include "session/control_lookup.h"
+#include "session/master_instance.h"
+#include "session/module_servers.h"
+#include "ui/screen.h"
+
+namespace emu {
+
+struct Panel;
+struct Control;
+
+struct Message {
+    std::string kind; // "info", "error", "warning"
+    std::string text;
+};
+
+enum class MouseAction { Down, Move, Up };
+
+class Session final : private ServiceHost, private InstanceBlocks {
+  public:
+    Session();
+    // Instances first (the module destroys its panels with them), then the
+    // module, then whatever panels and rasters were left. A session that was
+    // current before stays current.
+    ~Session();
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    static Session *current();
+    void makeCurrent();
+
+    // The hosted module (see loader/module_loader.h for loading one).
+    void attachModule(std::unique_ptr<ModuleServers> module);
+    const std::string &modulePath() const;
+    // Activates the module's first server of the class with the given
+    // version and record; -1 when the module has no such server.
+    int activate(const char *className, int version, void *local, GlobalFunc *global = nullptr);
+
+    // Scene files of either form. A load replaces the scene and its
+    // instances: one instance per block of the module's server, each handed
+    // its block through its load function; on failure nothing changes and
+    // `error` reads "FILE:LINE: reason" (text) or "FILE: byte N: reason"
+    // (binary). A file load also counts the points of objects whose files
+    // are found beside the scene or under the content directory.
+    bool loadScene(std::string_view bytes, const std::string &fileName, std::string &error);
+    bool loadSceneFile(const std::string &path, std::string &error);
+    // The scene's bytes: every part of the loaded file that is not one of the
+    // module's blocks as it was read, each instance's block through its save
+    // function, instances added since the load in new blocks after the last
+    // master handler block (or before the first item when there is none).
+    std::string saveScene(SceneForm form = SceneForm::AsLoaded);
+    // Written beside `path` and renamed over it only when complete; on
+    // failure the old file is untouched.
+    bool saveSceneFile(const std::string &path, std::string &error, SceneForm form = SceneForm::AsLoaded);
+
+    // Items, their Schematic positions and Layout's item selection.
+    Scene scene;
+    const Item *itemNamed(const std::string &name) const;
+    // Places the item in the Schematic view; false for an unknown ID.
+    bool moveItem(uint32_t id, double x, double y);
+    // Replaces the selection with these items (or adds them to it), in order.
+    void select(const std::vector<uint32_t> &ids, bool addToSelection = false);
+    // What a picker button does: selects the first item of that name in
+    // scene order, replacing the selection, or adding to it when `add` (a
+    // Shift-click). A name no item has changes nothing and shows a message;
+    // false then.
+    bool selectByName(std::string_view name, bool add);
+
+    // Master instances, in the order they were added. `addMaster` activates
+    // the module's MasterHandler (the named server, else the first) and
+    // creates an instance; null with `error` set when that fails.
+    std::vector<std::unique_ptr<MasterInstance>> instances;
+    MasterInstance *addMaster(std::string &error, const char *server = nullptr);
+    void removeMaster(MasterInstance *master);
+    void removeAllMasters();
+    // The first instance of the module's server, or null.
+    MasterInstance *firstPicker() const;
+    // The MasterInterface's options entry on an instance: opens the editor.
+    LWError openOptions(MasterInstance *master);
+
+    // Panels. The user sees the newest shown panel; its framebuffer and
+    // controls are `shownPanel()->framebuffer` and `->state.controls`.
+    Screen screen;
+    Panel *shownPanel() const { return screen.shownPanel(); }
+    // What the user does to the shown panel; false with `reason` when no
+    // panel is shown (or the control cannot take the action).
+    bool closePanel(std::string &reason);
+    bool mouse(MouseAction action, int x, int y, std::string &reason);
+    bool key(bool down, uint32_t keyCode, std::string &reason);
+    Control *control(const ControlRef &ref, std::string &reason);
+    // A button or area: its event fires.
+    bool press(Control &control, std::string &reason);
+    // An edit or number field takes the text; a check box takes "0" or "1".
+    // The control shows the value, then its event fires.
+    bool setValue(Control &control, const std::string &text, std::string &reason);
+    bool toggle(Control &control, std::string &reason);
+
+    // The global services by name (a test may withhold any).
+    ServiceTable services;
+    std::string contentDirectory;
+
+    // What the module showed and did.
+    std::vector<Message> messages;
+    std::vector<std::string> commands; // every command text the module issued
+    std::vector<std::string> log;      // what the emulator refused, and why
+
+    // The front end answers the module's requesters synchronously, while the
+    // module waits: true with the request filled in, false to cancel. A
+    // requester without a hook is cancelled.
+    std::function<bool(LWFileReqLocal &)> answerFileRequest;
+    std::function<bool(LWColorPickLocal &)> answerColorPick;
+
+    // Grows whenever something a front end shows may have changed: the
+    // scene, the selection, instances, messages, what a panel shows.
+    uint64_t changes() const { return changes_ + screen.changes(); }
+
+  private:
+    // ServiceHost
+    const Scene &servedScene() const override { return scene; }
+    const char *contentFolder() const override;
+    void showMessage(MessageKind kind, std::string text) override;
+    bool requestFile(LWFileReqLocal &request) override;
+    bool pickColor(LWColorPickLocal &request) override;
+    // Besides the module's "SelectItem %x" and "AddToSelection %x" it takes
+    // the picker tool's `selectByName "NAME"` (picker/picker_command.h).
+    bool runCommand(const char *command) override;
+    const LWItemID *selectedItems() override;
+    // InstanceBlocks
+    std::vector<const MasterInstance *> blockInstances() const override;
+    std::string blockServer(const MasterInstance *master) const override;
+    void saveBlock(const MasterInstance *master, const LWSaveState *state) const override;
+
+    std::unique_ptr<ModuleServers> module_;
+    std::vector<LWItemID> selected_;
+    uint64_t changes_ = 0;
+};
+
+// The `GlobalFunc` handed to the module: the current session's services.
+// A second, distinct GlobalFunc serves tests that check which one a module
+// keeps; it answers the same and counts its calls.
+void *globalFunc(const char *name, int useCode);
+void *otherGlobalFunc(const char *name, int useCode);
+extern int otherGlobalFuncCalls;
+
+} // namespace emu
