@@ -171,24 +171,24 @@ TEST_F(PickerCommands, CheckListsEachProblemPerPickerAndTabAsTextAndJson) {
                    "2 errors, 2 warnings\n");
     ASSERT_EQ(run("check --json " + path("broken.lws")), 1) << err;
     std::string scenePath = (folder / "broken.lws").string();
-    EXPECT_EQ(out, "{\n"
-                   "  \"scene\": \"" + scenePath + "\",\n"
-                   "  \"pickers\": [\n"
-                   "    {\"picker\": 1, \"character\": \"Hero\", \"tabs\": [\n"
-                   "      {\"name\": \"Body\", \"items\": 6, \"missing\": [\"10000007\"], "
-                   "\"duplicate\": [{\"id\": \"10000000\", \"name\": \"Hips\"}], "
-                   "\"ambiguous\": [{\"id\": \"10000002\", \"name\": \"Arm\", \"sharedBy\": 2}], "
-                   "\"overlaps\": [{\"x\": 8, \"y\": 408, \"items\": [{\"id\": \"10000000\", \"name\": \"Hips\"}, "
-                   "{\"id\": \"10000004\", \"name\": \"Leg\"}]}]}\n"
-                   "    ]},\n"
-                   "    {\"picker\": 2, \"character\": \"Hands\", \"tabs\": [\n"
-                   "      {\"name\": \"Left\", \"items\": 1, \"missing\": [], \"duplicate\": [], "
-                   "\"ambiguous\": [], \"overlaps\": []}\n"
-                   "    ]}\n"
-                   "  ],\n"
-                   "  \"errors\": 2,\n"
-                   "  \"warnings\": 2\n"
-                   "}\n");
+    std::string sceneLine = "  \"scene\": \"" + scenePath + "\",\n";
+    EXPECT_EQ(out, "{\n" + sceneLine +
+                       "  \"pickers\": [\n"
+                       "    {\"picker\": 1, \"character\": \"Hero\", \"tabs\": [\n"
+                       "      {\"name\": \"Body\", \"items\": 6, \"missing\": [\"10000007\"], "
+                       "\"duplicate\": [{\"id\": \"10000000\", \"name\": \"Hips\"}], "
+                       "\"ambiguous\": [{\"id\": \"10000002\", \"name\": \"Arm\", \"sharedBy\": 2}], "
+                       "\"overlaps\": [{\"x\": 8, \"y\": 408, \"items\": [{\"id\": \"10000000\", \"name\": \"Hips\"}, "
+                       "{\"id\": \"10000004\", \"name\": \"Leg\"}]}]}\n"
+                       "    ]},\n"
+                       "    {\"picker\": 2, \"character\": \"Hands\", \"tabs\": [\n"
+                       "      {\"name\": \"Left\", \"items\": 1, \"missing\": [], \"duplicate\": [], "
+                       "\"ambiguous\": [], \"overlaps\": []}\n"
+                       "    ]}\n"
+                       "  ],\n"
+                       "  \"errors\": 2,\n"
+                       "  \"warnings\": 2\n"
+                       "}\n");
 }
 
 // Names are bytes: a Shift_JIS name and control bytes come out of the JSON
@@ -199,10 +199,12 @@ TEST_F(PickerCommands, CheckJsonEscapesNamesByteForByte) {
                         pickerBlock("Hero", "Body", {kHips, 0x10000002, 0x10000002});
     writeFile(folder / "names.lws", scene);
     ASSERT_EQ(run("check --json " + path("names.lws")), 1) << err;
-    EXPECT_NE(out.find("\"ambiguous\": [{\"id\": \"10000000\", \"name\": \"\\u008e\\u00e8\\u0095\\\\\", \"sharedBy\": 2}]"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("\"ambiguous\": [{\"id\": \"10000000\", \"name\": \"\\u008e\\u00e8\\u0095\\\\\", \"sharedBy\": 2}]"),
+        std::string::npos)
         << out;
-    EXPECT_NE(out.find("\"duplicate\": [{\"id\": \"10000002\", \"name\": \"Tab\\u0009Name \\\"q\\\"\"}]"), std::string::npos)
+    EXPECT_NE(out.find("\"duplicate\": [{\"id\": \"10000002\", \"name\": \"Tab\\u0009Name \\\"q\\\"\"}]"),
+              std::string::npos)
         << out;
 }
 
