@@ -191,6 +191,20 @@ TEST_F(PickerCommands, CheckListsEachProblemPerPickerAndTabAsTextAndJson) {
                        "}\n");
 }
 
+// Each instance is checked on its own export: the second picker's buttons
+// lie on one another (both at the top left, as their bounding box is a
+// point), the first one's do not.
+TEST_F(PickerCommands, CheckPlacesEachPickersButtonsFromItsOwnExport) {
+    writeFile(folder / "two.lws",
+              kItems + pickerBlock("Hero", "Body", {kHips, kHand}) + pickerBlock("Hands", "Left", {kHips, kLeg}));
+    ASSERT_EQ(run("check " + path("two.lws")), 0) << err;
+    EXPECT_EQ(out, "picker 1 \"Hero\": 1 tab, 2 items\n"
+                   "picker 2 \"Hands\": 1 tab, 2 items\n"
+                   "warning: tab \"Left\": the buttons of 10000000 \"Hips\" and 10000004 \"Leg\" lie on one "
+                   "another at 8, 8\n"
+                   "0 errors, 1 warning\n");
+}
+
 // Names are bytes: a Shift_JIS name and control bytes come out of the JSON
 // as escapes that give back each byte.
 TEST_F(PickerCommands, CheckJsonEscapesNamesByteForByte) {
