@@ -1,9 +1,10 @@
 # Included by the main build: when clang is at hand, one test builds the fuzz
-# targets in their own clang build directory and one per scene form runs its
-# target for TESSARUNE_FUZZ_SECONDS over the seed corpus. Without clang no
+# targets in their own clang build directory and one per target (scene text,
+# scene binary, editor events, picker reader) runs it for
+# TESSARUNE_FUZZ_SECONDS over its seed corpus. Without clang no
 # test is added, nor without clang's libFuzzer runtime.
 find_program(TESSARUNE_CLANGXX NAMES clang++ clang++-14)
-set(TESSARUNE_FUZZ_SECONDS 60 CACHE STRING "Seconds each scene fuzz target runs in the test suite")
+set(TESSARUNE_FUZZ_SECONDS 60 CACHE STRING "Seconds each fuzz target runs in the test suite")
 if(NOT TESSARUNE_CLANGXX)
   message(STATUS "clang++ not found: no fuzz tests")
   return()
