@@ -38,12 +38,27 @@ class SessionPlayer {
     // What the steps did: files written, with their paths; every step when verbose.
     const std::vector<std::string> &report() const { return report_; }
 
-  private:
-    bool run(const ScriptStep &step, std::string &reason);
-    bool check(const ScriptStep &step, std::string &reason);
+    // What the steps work with.
+    Session &session() { return session_; }
+    // The panel the user sees; null with `reason` when none is shown.
+    Panel *shownPanel(std::string &reason) const;
     std::string inputPath(const std::string &path) const;
+    // A path the script writes; reading it later names the same file.
     std::string outputPath(const std::string &path);
+    // Where a file the script expects is looked for.
+    std::string expectedPath(const std::string &path) const;
+    void reported(std::string line) { report_.push_back(std::move(line)); }
+    // Answers for the requesters the module opens, taken in order;
+    // nullopt cancels.
+    void answerColourPicker(std::optional<Rgb> colour) { colourAnswers_.push_back(colour); }
+    void answerFileRequester(std::optional<std::string> path) { fileAnswers_.push_back(std::move(path)); }
+    // An answer for the very next file requester, before those queued; false
+    // (the answer withdrawn) when no requester took it by the time of the
+    // matching `withdrawUntakenAnswer`.
+    void answerNextFileRequester(const std::string &path) { fileAnswers_.push_front(path); }
+    bool withdrawUntakenAnswer(const std::string &path);
 
+  private:
     Session &session_;
     PlayOptions options_;
     std::deque<std::optional<Rgb>> colourAnswers_;

@@ -10,11 +10,17 @@
 #include <string>
 
 #include "module_fixture.h"
+#include "script/script_steps.h"
 #include "script/session_player.h"
 #include "script/session_script.h"
 #include "ui/panel_services.h"
 
 namespace {
+
+// The step at `index` if it is a `Step`, else null.
+template <typename Step> const Step *stepAt(const emu::Script &script, size_t index) {
+    return dynamic_cast<const Step *>(script.steps.at(index).get());
+}
 
 TEST(SessionScriptReader, ReadsEveryStepAndItsArguments) {
     const char *text = "# a comment line\n"
@@ -34,27 +40,51 @@ TEST(SessionScriptReader, ReadsEveryStepAndItsArguments) {
     std::string error;
     ASSERT_TRUE(emu::parseScript(text, "s.tess", script, error)) << error;
     ASSERT_EQ(script.steps.size(), 11u);
-    const emu::ScriptStep &load = script.steps[0];
-    EXPECT_EQ(load.line, 2);
-    EXPECT_EQ(load.words, std::vector<std::string>{"scenes/hero one.lws"});
-    EXPECT_EQ(load.source, "load \"scenes/hero one.lws\"");
-    const emu::ScriptStep &type = script.steps[1];
-    EXPECT_EQ(type.kind, emu::StepKind::Type);
-    EXPECT_EQ(type.control.label, "Height");
-    EXPECT_EQ(type.control.index, 2);
-    EXPECT_EQ(type.words[0], "say \"hi\" \\");
-    EXPECT_EQ(script.steps[2].numbers, (std::vector<int>{0, 128, 255}));
-    EXPECT_TRUE(script.steps[3].cancel);
-    EXPECT_EQ(script.steps[4].kind, emu::StepKind::MouseMove);
-    EXPECT_EQ(script.steps[4].numbers, (std::vector<int>{-3, 600}));
-    EXPECT_EQ(script.steps[5].kind, emu::StepKind::KeyDown);
-    EXPECT_EQ(script.steps[5].numbers, std::vector<int>{4192});
-    EXPECT_EQ(script.steps[6].numbers, std::vector<int>{2});
-    EXPECT_EQ(script.steps[7].expect, emu::ExpectKind::Checked);
-    EXPECT_EQ(script.steps[7].numbers, (std::vector<int>{0, 2}));
-    EXPECT_TRUE(script.steps[8].none);
-    EXPECT_TRUE(script.steps[9].flag);
-    EXPECT_EQ(script.steps[10].numbers, (std::vector<int>{10, 90, 10, 130, 4}));
+    // Each line becomes the step its first word names, its arguments in typed fields.
+    const auto *load = stepAt<emu::LoadStep>(script, 0);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->line, 2);
+    EXPECT_EQ(load->path, "scenes/hero one.lws");
+    EXPECT_EQ(load->source, "load \"scenes/hero one.lws\"");
+    const auto *type = stepAt<emu::TypeStep>(script, 1);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->control.label, "Height");
+    EXPECT_EQ(type->control.index, 2);
+    EXPECT_EQ(type->text, "say \"hi\" \\");
+    const auto *colour = stepAt<emu::AnswerColorStep>(script, 2);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_TRUE(colour->colour.has_value());
+    EXPECT_EQ(*colour->colour, (emu::Rgb{0, 128, 255}));
+    const auto *file = stepAt<emu::AnswerFileStep>(script, 3);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->path.has_value()) << "cancel";
+    const auto *mouse = stepAt<emu::MouseStep>(script, 4);
+    ASSERT_NE(mouse, nullptr);
+    EXPECT_EQ(mouse->action, emu::MouseAction::Move);
+    EXPECT_EQ(mouse->at.x, -3);
+    EXPECT_EQ(mouse->at.y, 600);
+    const auto *key = stepAt<emu::KeyStep>(script, 5);
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->down);
+    EXPECT_EQ(key->key, 4192u);
+    const auto *save = stepAt<emu::SaveStep>(script, 6);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->form, emu::SceneForm::Binary);
+    const auto *checked = stepAt<emu::CheckedCheck>(script, 7);
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(checked->rows, (std::vector<int>{0, 2}));
+    const auto *items = stepAt<emu::NamesCheck>(script, 8);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(items->shown, emu::NamesCheck::Items);
+    EXPECT_TRUE(items->names.empty()) << "none";
+    const auto *tab = stepAt<emu::CurrentTabCheck>(script, 9);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->name, "Body");
+    EXPECT_TRUE(tab->unhighlighted);
+    const auto *drag = stepAt<emu::DragStep>(script, 10);
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ((std::vector<int>{drag->from.x, drag->from.y, drag->to.x, drag->to.y, drag->moves}),
+              (std::vector<int>{10, 90, 10, 130, 4}));
 }
 
 TEST(SessionScriptReader, BadLinesFailWithTheirLineNumber) {
