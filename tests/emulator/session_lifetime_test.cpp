@@ -4,6 +4,7 @@
 // screens apart.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "lwpanel.h"
 #include "lwraster.h"
 #include "session/session.h"
+#include "ui/panel_controls.h"
 #include "ui/panel_surface.h"
 #include "ui/raster_services.h"
 
@@ -75,6 +77,47 @@ TEST(SessionLifetime, TwoSessionsKeepTheirScreensApart) {
     first.reset();
     EXPECT_EQ(emu::Session::current(), &second);
     EXPECT_EQ(second.screen.display().width, 640);
+}
+
+// A front end looks again only when `changes()` grew: after the scene, the
+// selection, the instances, the messages or what a panel shows changed.
+TEST(SessionLifetime, ChangesGrowWithWhatAFrontEndShows) {
+    emu::Session session;
+    openEditor(session);
+    struct Case {
+        const char *what;
+        void (*act)(emu::Session &);
+    };
+    const Case cases[] = {
+        {"a selection", [](emu::Session &s) { s.select({s.scene.items.front().id}); }},
+        {"an item moved", [](emu::Session &s) { s.moveItem(s.scene.items.front().id, 3, 4); }},
+        {"a press redraws the panel",
+         [](emu::Session &s) {
+             std::string reason;
+             emu::Control *add = s.control(emu::ControlRef{"Add", 0}, reason);
+             ASSERT_NE(add, nullptr) << reason;
+             ASSERT_TRUE(s.press(*add, reason)) << reason;
+         }},
+        {"an instance added",
+         [](emu::Session &s) {
+             std::string error;
+             ASSERT_NE(s.addMaster(error), nullptr) << error;
+         }},
+        {"the panel closed",
+         [](emu::Session &s) {
+             std::string reason;
+             ASSERT_TRUE(s.closePanel(reason)) << reason;
+         }},
+    };
+    for (const Case &c : cases) {
+        uint64_t before = session.changes();
+        c.act(session);
+        EXPECT_GT(session.changes(), before) << c.what;
+    }
+    uint64_t settled = session.changes();
+    std::string reason;
+    EXPECT_FALSE(session.closePanel(reason)) << "no panel is shown any more";
+    EXPECT_EQ(session.changes(), settled) << "nothing changed";
 }
 
 } // namespace
