@@ -25,8 +25,6 @@ namespace emu {
 
 namespace {
 
-constexpr size_t kRequesterBufferSize = 260;
-
 struct ExportOptions {
     std::string scene;
     std::string out;
@@ -44,9 +42,9 @@ void printMissingItems(const Session &session, MasterInstance &master) {
 }
 
 bool runExport(const ExportOptions &options, std::string &error) {
-    if (options.out.size() >= kRequesterBufferSize) {
+    if (options.out.size() >= static_cast<size_t>(kExportNameBufferSize)) {
         error = options.out.substr(0, 40) + "...: a name of " + std::to_string(options.out.size()) +
-                " bytes; the file requester holds at most " + std::to_string(kRequesterBufferSize - 1);
+                " bytes; the file requester holds at most " + std::to_string(kExportNameBufferSize - 1);
         return false;
     }
     Session session;

@@ -18,8 +18,6 @@ namespace emu {
 
 namespace {
 
-constexpr int kNameLimit = 260;
-
 std::string_view tokenOf(const TextBlocks &blocks, size_t open) {
     return blocks.source.substr(blocks.tokens[open].offset, blocks.tokens[open].length);
 }
@@ -28,9 +26,9 @@ std::string_view tokenOf(const TextBlocks &blocks, size_t open) {
 std::string stringOf(const TextBlocks &blocks, size_t open) {
     size_t value = open + 1;
     if (value >= blocks.tokens[open].value || blocks.tokens[value].kind != TextToken::String) return {};
-    char buffer[kNameLimit];
+    char buffer[kNameBufferSize];
     int stored = decodeString(blocks.source.substr(blocks.tokens[value].offset, blocks.tokens[value].length), buffer,
-                              kNameLimit);
+                              kNameBufferSize);
     return stored > 0 ? std::string(buffer, static_cast<size_t>(stored - 1)) : std::string();
 }
 
