@@ -105,7 +105,7 @@ int open(LWPanelID id, int flags) {
     // There is no event loop to block in: a blocking open shows the panel
     // like a non-blocking one, and the front end closes it later.
     if ((flags & PANF_BLOCKING) != 0) note("panel \"" + panel->title + "\": blocking open shown without blocking");
-    openPanel(*panel, flags);
+    openPanel(*panel);
     return 1;
 }
 
@@ -277,10 +277,9 @@ void drawPanel(Panel &panel, int mode) {
     if (panel.state.callbacks.draw != nullptr) panel.state.callbacks.draw(panelID(&panel), panel.state.userData, mode);
 }
 
-void openPanel(Panel &panel, int flags) {
+void openPanel(Panel &panel) {
     PanelState &state = panel.state;
     state.isOpen = true;
-    state.openFlags = flags;
     state.buttonHeld = false;
     LWPanelID id = panelID(&panel);
     if (state.callbacks.open != nullptr) state.callbacks.open(id, state.userData);

@@ -21,7 +21,8 @@ void registerPanelServices(ServiceTable &table);
 // modes paint the controls over what is there (DR_GHOST disabled). Then the
 // panel's draw callback runs with the mode.
 void drawPanel(Panel &panel, int mode);
-void openPanel(Panel &panel, int flags);
+// Shows the panel, reports it open and draws it in full.
+void openPanel(Panel &panel);
 // Takes a shown panel off the screen and reports it closed; the user's
 // close box does the same.
 void closePanel(Panel &panel);

@@ -25,7 +25,6 @@ struct PanelCallbacks {
 struct PanelState {
     int x = 0, y = 0; // place on the display; may be negative
     bool isOpen = false;
-    int openFlags = 0;
     void *userData = nullptr; // PAN_USERDATA, handed to every callback
     PanelCallbacks callbacks;
     std::vector<std::unique_ptr<Control>> controls;
