@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr int kUncheckedColour = 4151;
-constexpr int kCheckedColour = 4152;
-constexpr int kHeaderColour = 4141;
-constexpr int kTextColour = 4139; // cell text
-constexpr int kLineColour = 4149; // bottom of every row, between columns
-
 constexpr int kTextIndent = 2; // cell text sits this far right of and below the cell corner
 constexpr int kChecksCapacity = 10;
 constexpr int kChecksGrowth = 5;
@@ -144,7 +138,7 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
     if (list->drawHeader != nullptr) {
         for (int c = 0, cx = 0; c < list->columnCount; cx += list->columnWidths[c], ++c) {
             int width = list->columnWidths[c];
-            rasterBox(list->rowRaster, kHeaderColour, 0, 0, width, rowHeight);
+            rasterBox(list->rowRaster, kCheckListHeaderColour, 0, 0, width, rowHeight);
             list->drawHeader(list->userData, 0, 0, width, rowHeight, c, list->rowRaster);
             rasterToRaster(list->rowRaster, 0, 0, raster, cx, 0, width, rowHeight);
         }
@@ -156,13 +150,14 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
         bool checked = slot >= 0 && list->checks->slots[slot].payload != 0;
         for (int c = 0, cx = 0; c < list->columnCount; cx += list->columnWidths[c], ++c) {
             int width = list->columnWidths[c];
-            rasterBox(list->rowRaster, checked ? kCheckedColour : kUncheckedColour, 0, 0, width, rowHeight);
+            rasterBox(list->rowRaster, checked ? kCheckListCheckedColour : kCheckListUncheckedColour, 0, 0, width,
+                      rowHeight);
             if (list->drawCell != nullptr)
                 list->drawCell(list->userData, row, c, 0, 0, width, rowHeight, list->rowRaster);
             if (list->getCellText != nullptr)
-                rasterText(list->rowRaster, list->getCellText(list->userData, row, c), kTextColour, kTextIndent,
-                           kTextIndent);
-            rasterLine(list->rowRaster, kLineColour, 0, rowHeight - 1, w - 1, rowHeight - 1);
+                rasterText(list->rowRaster, list->getCellText(list->userData, row, c), kCheckListTextColour,
+                           kTextIndent, kTextIndent);
+            rasterLine(list->rowRaster, kCheckListLineColour, 0, rowHeight - 1, w - 1, rowHeight - 1);
             rasterToRaster(list->rowRaster, 0, 0, raster, cx, rowHeight * (i + 1), width, rowHeight);
         }
         if (slot >= 0) slot = list->checks->slots[slot].next;
@@ -170,7 +165,7 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
     drawListHeaderLine(list, raster, w);
     for (int c = 0, x = 0; c + 1 < list->columnCount; ++c) {
         x += list->columnWidths[c];
-        rasterLine(raster, kLineColour, x - 1, 0, x - 1, h - 1);
+        rasterLine(raster, kCheckListLineColour, x - 1, 0, x - 1, h - 1);
     }
     drawListBorder(raster, w, h);
     return 1;

@@ -10,6 +10,13 @@
 #include "widgets/list_view.h"
 #include "widgets/region_set.h"
 
+// Colour roles beside the frame's (list_view.h), as host panel colour indices.
+constexpr int kCheckListUncheckedColour = 4151; // a row's cells
+constexpr int kCheckListCheckedColour = 4152;
+constexpr int kCheckListHeaderColour = 4141;
+constexpr int kCheckListTextColour = 4139; // cell text
+constexpr int kCheckListLineColour = 4149; // bottom of every row, between columns
+
 struct CheckList : ListView {
     int columnCount;
     const char *(*getCellText)(void *userData, int row, int column);

@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr int kBackgroundColour = 4151;
-constexpr int kHeaderLineColour = 4139;
-constexpr int kBorderColour = 4148;
-
 constexpr int kRowPadding = 4; // rowHeight = textHeight + kRowPadding
 
 } // namespace
@@ -68,15 +64,17 @@ int settleListRows(ListView *list) {
     return shown;
 }
 
-void drawListBackground(LWRasterID raster, int w, int h) { rasterBox(raster, kBackgroundColour, 1, 1, w - 1, h - 1); }
+void drawListBackground(LWRasterID raster, int w, int h) {
+    rasterBox(raster, kListBackgroundColour, 1, 1, w - 1, h - 1);
+}
 
 void drawListHeaderLine(const ListView *list, LWRasterID raster, int w) {
-    rasterLine(raster, kHeaderLineColour, 0, list->rowHeight, w - 1, list->rowHeight);
+    rasterLine(raster, kListHeaderLineColour, 0, list->rowHeight, w - 1, list->rowHeight);
 }
 
 void drawListBorder(LWRasterID raster, int w, int h) {
-    rasterLine(raster, kBorderColour, 0, 0, w - 1, 0);
-    rasterLine(raster, kBorderColour, 0, h - 1, w - 1, h - 1);
-    rasterLine(raster, kBorderColour, 0, 0, 0, h - 1);
-    rasterLine(raster, kBorderColour, w - 1, 0, w - 1, h - 1);
+    rasterLine(raster, kListBorderColour, 0, 0, w - 1, 0);
+    rasterLine(raster, kListBorderColour, 0, h - 1, w - 1, h - 1);
+    rasterLine(raster, kListBorderColour, 0, 0, 0, h - 1);
+    rasterLine(raster, kListBorderColour, w - 1, 0, w - 1, h - 1);
 }

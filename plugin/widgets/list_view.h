@@ -6,6 +6,11 @@
 
 #include "widgets/region_set.h"
 
+// Colour roles of the frame, as host panel colour indices.
+constexpr int kListBackgroundColour = 4151;
+constexpr int kListHeaderLineColour = 4139; // the line under the header band
+constexpr int kListBorderColour = 4148;
+
 struct ListView {
     int textHeight;
     int rowHeight;   // textHeight + 4; the header is one row high

@@ -6,12 +6,6 @@
 
 namespace {
 
-constexpr int kHeaderColour = 4141;
-constexpr int kSelectionColour = 4152;
-constexpr int kTextColour = 4139; // row text, check marks
-constexpr int kLineColour = 4149; // under every row, right of every icon column
-constexpr int kDragMarkerColour = 4146;
-
 constexpr int kIconColumnWidth = 16;
 constexpr int kTextIndent = 2;
 constexpr int kMarkerBarHeight = 3;
@@ -56,10 +50,10 @@ void dragStep(Region *region, RowList *list, int y) {
 void drawDragMarkers(const RowList *list, LWRasterID raster, int w) {
     int yT = list->rowHeight * (list->dragRow - list->top + 1);
     int xM = (w - kIconColumnWidth) >> 1;
-    drawPixelIcon(raster, xM, yT - kMarkerTriangleHeight, ICON_ARROW_UP, kDragMarkerColour);
-    rasterBox(raster, kDragMarkerColour, 0, yT - 1, w, kMarkerBarHeight);
-    rasterBox(raster, kDragMarkerColour, 0, yT + list->rowHeight - 1, w, kMarkerBarHeight);
-    drawPixelIcon(raster, xM, yT + list->rowHeight, ICON_ARROW_DOWN, kDragMarkerColour);
+    drawPixelIcon(raster, xM, yT - kMarkerTriangleHeight, ICON_ARROW_UP, kRowListDragMarkerColour);
+    rasterBox(raster, kRowListDragMarkerColour, 0, yT - 1, w, kMarkerBarHeight);
+    rasterBox(raster, kRowListDragMarkerColour, 0, yT + list->rowHeight - 1, w, kMarkerBarHeight);
+    drawPixelIcon(raster, xM, yT + list->rowHeight, ICON_ARROW_DOWN, kRowListDragMarkerColour);
 }
 
 } // namespace
@@ -94,28 +88,28 @@ int rowListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, int
     if (list == nullptr) return 1;
     int k = kIconColumnWidth * list->iconColumns;
     drawListBackground(raster, w, h);
-    rasterBox(raster, kHeaderColour, 0, 0, w, list->rowHeight);
+    rasterBox(raster, kRowListHeaderColour, 0, 0, w, list->rowHeight);
     if (list->drawHeader != nullptr) list->drawHeader(list->userData, 0, 0, w, h, raster);
     int n = settleListRows(list);
     for (int i = 0; i < n; ++i) {
         int row = list->top + i;
         int rowY = list->rowHeight * (i + 1);
         int textY = rowY + ((list->rowHeight - list->textHeight) >> 1);
-        if (row == list->selection) rasterBox(raster, kSelectionColour, 0, rowY, w, list->rowHeight);
+        if (row == list->selection) rasterBox(raster, kRowListSelectionColour, 0, rowY, w, list->rowHeight);
         if (list->isChecked != nullptr)
             for (int c = 0; c < list->iconColumns; ++c)
                 if (list->isChecked(list->userData, row, c) != 0)
-                    drawPixelIcon(raster, kIconColumnWidth * c, textY, ICON_CHECK, kTextColour);
+                    drawPixelIcon(raster, kIconColumnWidth * c, textY, ICON_CHECK, kRowListTextColour);
         if (list->drawRow != nullptr) list->drawRow(list->userData, row, k, rowY, w - k, list->rowHeight, raster);
         if (list->getText != nullptr)
-            rasterText(raster, list->getText(list->userData, row), kTextColour, k + kTextIndent, textY);
+            rasterText(raster, list->getText(list->userData, row), kRowListTextColour, k + kTextIndent, textY);
         int lineY = list->rowHeight * (i + 2);
-        rasterLine(raster, kLineColour, 0, lineY, w - 1, lineY);
+        rasterLine(raster, kRowListLineColour, 0, lineY, w - 1, lineY);
     }
     drawListHeaderLine(list, raster, w);
     for (int c = 0; c < list->iconColumns; ++c) {
         int x = kIconColumnWidth * (c + 1);
-        rasterLine(raster, kLineColour, x, 0, x, h - 1);
+        rasterLine(raster, kRowListLineColour, x, 0, x, h - 1);
     }
     drawListBorder(raster, w, h);
     if (list->dragRow != -1) drawDragMarkers(list, raster, w);

@@ -6,6 +6,13 @@
 #include "widgets/list_view.h"
 #include "widgets/region_set.h"
 
+// Colour roles beside the frame's (list_view.h), as host panel colour indices.
+constexpr int kRowListHeaderColour = 4141;
+constexpr int kRowListSelectionColour = 4152;
+constexpr int kRowListTextColour = 4139; // row text, check marks
+constexpr int kRowListLineColour = 4149; // under every row, right of every icon column
+constexpr int kRowListDragMarkerColour = 4146;
+
 struct RowList : ListView {
     int iconColumns;
     int (*isChecked)(void *userData, int row, int column);

@@ -10,12 +10,6 @@
 
 namespace {
 
-constexpr int kTrackColour = 4149;
-constexpr int kThumbFaceColour = 4173;
-constexpr int kThumbHighlightColour = 4174; // top and left edges, lower grip line
-constexpr int kThumbShadowColour = 4151;    // bottom and right edges
-constexpr int kGripUpperColour = 4172;
-
 constexpr int kMinThumbSize = 24;
 constexpr int kFourGripsFrom = 40; // thumbs this long get 4 grip pairs, shorter ones 2
 constexpr int kGripPitch = 6;
@@ -159,21 +153,21 @@ int scrollBarMouse(LWPanelID, Region *region, int, int, int y, const PressState 
 int scrollBarDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, int w, int h) {
     const ScrollBar *bar = static_cast<const ScrollBar *>(userData);
     if (bar == nullptr) return 1;
-    rasterBox(raster, kTrackColour, 0, 0, w, h);
-    rasterBox(raster, kThumbFaceColour, 0, bar->thumbPos, w - 1, bar->thumbSize - 1);
+    rasterBox(raster, kScrollBarTrackColour, 0, 0, w, h);
+    rasterBox(raster, kScrollBarThumbFaceColour, 0, bar->thumbPos, w - 1, bar->thumbSize - 1);
     int t = bar->thumbPos + 1;
     int b = bar->thumbPos + bar->thumbSize - 3;
-    rasterLine(raster, kThumbHighlightColour, 1, t, w - 3, t);
-    rasterLine(raster, kThumbHighlightColour, 1, t, 1, b);
-    rasterLine(raster, kThumbShadowColour, 1, b, w - 3, b);
-    rasterLine(raster, kThumbShadowColour, w - 3, t, w - 3, b);
+    rasterLine(raster, kScrollBarHighlightColour, 1, t, w - 3, t);
+    rasterLine(raster, kScrollBarHighlightColour, 1, t, 1, b);
+    rasterLine(raster, kScrollBarShadowColour, 1, b, w - 3, b);
+    rasterLine(raster, kScrollBarShadowColour, w - 3, t, w - 3, b);
     bool fourPairs = bar->thumbSize >= kFourGripsFrom;
     int pairs = fourPairs ? 4 : 2;
     int y0 = bar->thumbPos + ((bar->thumbSize - (fourPairs ? kFourGripsSpan : kTwoGripsSpan)) >> 1);
     for (int k = 0; k < pairs; ++k) {
         int y = y0 + kGripPitch * k;
-        rasterLine(raster, kGripUpperColour, 3, y, w - 5, y);
-        rasterLine(raster, kThumbHighlightColour, 3, y + 1, w - 5, y + 1);
+        rasterLine(raster, kScrollBarGripColour, 3, y, w - 5, y);
+        rasterLine(raster, kScrollBarHighlightColour, 3, y + 1, w - 5, y + 1);
     }
     return 1;
 }

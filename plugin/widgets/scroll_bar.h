@@ -18,6 +18,13 @@ struct ScrollBar {
     Region *list;    // the linked list region
 };
 
+// Colour roles, as host panel colour indices.
+constexpr int kScrollBarTrackColour = 4149;
+constexpr int kScrollBarThumbFaceColour = 4173;
+constexpr int kScrollBarHighlightColour = 4174; // thumb's top and left edges, lower line of each grip pair
+constexpr int kScrollBarShadowColour = 4151;    // thumb's bottom and right edges
+constexpr int kScrollBarGripColour = 4172;      // upper line of each grip pair
+
 enum ScrollDragMode { SCROLL_IDLE = 0, SCROLL_THUMB = 1, SCROLL_PAGE_UP = 2, SCROLL_PAGE_DOWN = 3 };
 
 RegionMessageHandler scrollBarMessage;

@@ -37,9 +37,11 @@ int itemClicked(void *userData, int row, int column, int x, int y, int columnWid
     items->clicks.push_back({row, column, x, y, columnWidth, rowHeight, checks});
     return items->clickResult;
 }
+// The header stand-in draws in an ink of its own, as the editor's header does.
+constexpr int kHeaderInk = 4139;
 int itemHeader(void *, int x, int y, int, int, int, LWRasterID raster) {
-    drawPixelIcon(raster, x + 1, y + 1, ICON_CHECK, 4139);
-    rasterText(raster, "Item Name", 4139, x + 20, y + 2);
+    drawPixelIcon(raster, x + 1, y + 1, ICON_CHECK, kHeaderInk);
+    rasterText(raster, "Item Name", kHeaderInk, x + 20, y + 2);
     return 0;
 }
 
@@ -317,31 +319,31 @@ TEST_F(CheckListTest, DrawsHeaderCellsRowsChecksAndBorder) {
     const emu::Raster &image = pixels(raster);
     // Header cell y 1..17 in the header colour (right of its drawn content),
     // then the line under it at y 18.
-    EXPECT_EQ(columnSpanOf(image, 400, colour(4141)), std::make_pair(1, 17));
-    EXPECT_EQ(spanOf(image, 18, colour(4139)), std::make_pair(1, 418));
+    EXPECT_EQ(columnSpanOf(image, 400, colour(kCheckListHeaderColour)), std::make_pair(1, 17));
+    EXPECT_EQ(spanOf(image, 18, colour(kListHeaderLineColour)), std::make_pair(1, 418));
     // Checked rows 1 and 2 (y 36..71) are banded, each closed by its bottom line.
-    EXPECT_EQ(columnSpanOf(image, 400, colour(4152)), std::make_pair(36, 70));
-    EXPECT_EQ(image.pixel(400, 53), colour(4149));
-    EXPECT_EQ(image.pixel(400, 71), colour(4149));
-    EXPECT_EQ(image.pixel(400, 35), colour(4149));
-    EXPECT_EQ(image.pixel(400, 34), colour(4151));
+    EXPECT_EQ(columnSpanOf(image, 400, colour(kCheckListCheckedColour)), std::make_pair(36, 70));
+    EXPECT_EQ(image.pixel(400, 53), colour(kCheckListLineColour));
+    EXPECT_EQ(image.pixel(400, 71), colour(kCheckListLineColour));
+    EXPECT_EQ(image.pixel(400, 35), colour(kCheckListLineColour));
+    EXPECT_EQ(image.pixel(400, 34), colour(kCheckListUncheckedColour));
     // Border.
-    EXPECT_EQ(columnSpanOf(image, 419, colour(4148)), std::make_pair(0, 239));
-    EXPECT_EQ(spanOf(image, 239, colour(4148)), std::make_pair(0, 419));
+    EXPECT_EQ(columnSpanOf(image, 419, colour(kListBorderColour)), std::make_pair(0, 239));
+    EXPECT_EQ(spanOf(image, 239, colour(kListBorderColour)), std::make_pair(0, 419));
     // Cell text at 2, 2 of each cell: the font's pixels and nothing else.
     for (int i : {0, 1, 9}) {
         SCOPED_TRACE(i);
         std::set<std::pair<int, int>> ink;
         screen.font().render(items.names[i], 2, 18 * (i + 1) + 2, [&](int x, int y, uint8_t) { ink.insert({x, y}); });
         ASSERT_FALSE(ink.empty());
-        emu::Rgb band = colour(i == 1 ? 4152 : 4151);
+        emu::Rgb band = colour(i == 1 ? kCheckListCheckedColour : kCheckListUncheckedColour);
         for (int y = 18 * (i + 1) + 1; y < 18 * (i + 2) - 1; ++y)
             for (int x = 1; x < 419; ++x) EXPECT_EQ(image.pixel(x, y) == band, ink.count({x, y}) == 0) << x << "," << y;
     }
     // The header's check mark: icon 3 at (1, 1).
-    EXPECT_EQ(image.pixel(1 + 12, 1 + 3), colour(4139));
-    EXPECT_EQ(image.pixel(1 + 6, 1 + 10), colour(4139));
-    EXPECT_EQ(image.pixel(1 + 6, 1 + 11), colour(4141));
+    EXPECT_EQ(image.pixel(1 + 12, 1 + 3), colour(kHeaderInk));
+    EXPECT_EQ(image.pixel(1 + 6, 1 + 10), colour(kHeaderInk));
+    EXPECT_EQ(image.pixel(1 + 6, 1 + 11), colour(kCheckListHeaderColour));
     std::vector<std::string> shown;
     for (const emu::TextRun &run : image.texts()) shown.push_back(run.text);
     EXPECT_EQ(shown, (std::vector<std::string>{"Item Name", "Item 0", "Item 1", "Item 2", "Item 3", "Item 4", "Item 5",
@@ -356,8 +358,9 @@ TEST_F(CheckListTest, ColumnLinesSitAtTheRightEdgeOfEveryColumnButTheLast) {
     wide.getCount = itemCount;
     wide.userData = &items;
     checkListDraw(nullptr, raster, &wide, 2, 0, 0, 420, 240);
-    for (int x : {99, 259}) EXPECT_EQ(columnSpanOf(pixels(raster), x, colour(4149)), std::make_pair(1, 238)) << x;
-    EXPECT_NE(pixels(raster).pixel(418, 100), colour(4149));
+    for (int x : {99, 259})
+        EXPECT_EQ(columnSpanOf(pixels(raster), x, colour(kCheckListLineColour)), std::make_pair(1, 238)) << x;
+    EXPECT_NE(pixels(raster).pixel(418, 100), colour(kCheckListLineColour));
     destroyCheckList(&wide);
 }
 

@@ -18,9 +18,13 @@ struct Call {
     int ctrl, alt, shift;
 };
 
+// Each probe fills its region with an ink of its own, so a pixel tells which
+// raster reached the panel there.
+constexpr int kProbeInks[4] = {4146, 4152, 4174, 4166};
+
 struct Probe {
     int index = 0;
-    int colour = 4139;
+    int colour = kProbeInks[0];
     int mouseResult = 0;
     int messageResult = 0;
     std::vector<Call> *calls = nullptr;
@@ -73,10 +77,9 @@ struct RegionSetTest : WidgetTest {
         WidgetTest::SetUp();
         set = buildRegionSet(kProbeTable, emu::panelID(&panel), nullptr);
         ASSERT_EQ(set->count, 4);
-        const int colours[4] = {4146, 4152, 4174, 4166};
         for (int i = 0; i < 4; ++i) {
             probes[i].index = i;
-            probes[i].colour = colours[i];
+            probes[i].colour = kProbeInks[i];
             probes[i].calls = &calls;
             set->regions[i].userData = &probes[i];
         }
@@ -222,10 +225,10 @@ TEST_F(RegionSetTest, RedrawModes) {
     EXPECT_EQ(probes[2].draws, 1);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(set->regions[i].dirty, 0) << "region " << i;
     // The drawn rasters reached the panel at their regions' places.
-    EXPECT_EQ(panel.framebuffer.pixel(6, 64), colour(4146));
-    EXPECT_EQ(panel.framebuffer.pixel(125, 207), colour(4146));
+    EXPECT_EQ(panel.framebuffer.pixel(6, 64), colour(kProbeInks[0]));
+    EXPECT_EQ(panel.framebuffer.pixel(125, 207), colour(kProbeInks[0]));
     EXPECT_EQ(panel.framebuffer.pixel(129, 64), emu::panelBackground());
-    EXPECT_EQ(panel.framebuffer.pixel(4, 248), colour(4174));
+    EXPECT_EQ(panel.framebuffer.pixel(4, 248), colour(kProbeInks[2]));
 
     set->regions[3].dirty = 1;
     redrawRegions(set, 2);
@@ -234,7 +237,7 @@ TEST_F(RegionSetTest, RedrawModes) {
     EXPECT_EQ(probes[0].draws, 2);
     EXPECT_EQ(probes[1].draws, 1);
     EXPECT_EQ(set->regions[3].dirty, 0);
-    EXPECT_EQ(panel.framebuffer.pixel(129, 64), colour(4152));
+    EXPECT_EQ(panel.framebuffer.pixel(129, 64), colour(kProbeInks[1]));
 }
 
 TEST_F(RegionSetTest, MessagesRedrawOnlyWhenAHandlerReportsAChange) {
@@ -269,11 +272,11 @@ TEST_F(RegionSetTest, StartUpInitialisesAndDrawsButNeitherPresentsNorCleans) {
     EXPECT_EQ(probes[2].draws, 1);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(set->regions[i].dirty, 1);
     EXPECT_EQ(panel.framebuffer.pixel(6, 64), emu::panelBackground());
-    EXPECT_EQ(pixels(set->rasters[0]).pixel(0, 0), colour(4146));
+    EXPECT_EQ(pixels(set->rasters[0]).pixel(0, 0), colour(kProbeInks[0]));
 
     presentRegions(set);
-    EXPECT_EQ(panel.framebuffer.pixel(6, 64), colour(4146));
-    EXPECT_EQ(panel.framebuffer.pixel(4, 248), colour(4174));
+    EXPECT_EQ(panel.framebuffer.pixel(6, 64), colour(kProbeInks[0]));
+    EXPECT_EQ(panel.framebuffer.pixel(4, 248), colour(kProbeInks[2]));
     EXPECT_EQ(probes[0].draws, 1);
     EXPECT_EQ(set->regions[0].dirty, 1);
 }

@@ -249,16 +249,16 @@ TEST_F(RowListTest, DrawsHeaderRowsSelectionTextAndBorder) {
     draw();
     const emu::Raster &image = pixels(raster);
     // Border all round.
-    EXPECT_EQ(columnSpanOf(image, 0, colour(4148)), std::make_pair(0, 143));
-    EXPECT_EQ(spanOf(image, 143, colour(4148)), std::make_pair(0, 119));
-    EXPECT_EQ(spanOf(image, 0, colour(4148)), std::make_pair(0, 119));
+    EXPECT_EQ(columnSpanOf(image, 0, colour(kListBorderColour)), std::make_pair(0, 143));
+    EXPECT_EQ(spanOf(image, 143, colour(kListBorderColour)), std::make_pair(0, 119));
+    EXPECT_EQ(spanOf(image, 0, colour(kListBorderColour)), std::make_pair(0, 119));
     // Header band y 1..17, the line under it at y 18.
-    EXPECT_EQ(columnSpanOf(image, 110, colour(4141)), std::make_pair(1, 17));
-    EXPECT_EQ(spanOf(image, 18, colour(4139)), std::make_pair(1, 118));
+    EXPECT_EQ(columnSpanOf(image, 110, colour(kRowListHeaderColour)), std::make_pair(1, 17));
+    EXPECT_EQ(spanOf(image, 18, colour(kListHeaderLineColour)), std::make_pair(1, 118));
     // The selected row's band covers its whole row, y 36..53; lines under rows.
-    EXPECT_EQ(columnSpanOf(image, 110, colour(4152)), std::make_pair(36, 53));
-    EXPECT_EQ(spanOf(image, 54, colour(4149)), std::make_pair(1, 118));
-    EXPECT_EQ(image.pixel(110, 35), colour(4151));
+    EXPECT_EQ(columnSpanOf(image, 110, colour(kRowListSelectionColour)), std::make_pair(36, 53));
+    EXPECT_EQ(spanOf(image, 54, colour(kRowListLineColour)), std::make_pair(1, 118));
+    EXPECT_EQ(image.pixel(110, 35), colour(kListBackgroundColour));
     // Row i's text starts at x 2, y 18 (i + 1) + 2: exactly the font's pixels
     // differ from the band.
     for (int i : {0, 1, 6}) {
@@ -266,7 +266,7 @@ TEST_F(RowListTest, DrawsHeaderRowsSelectionTextAndBorder) {
         std::set<std::pair<int, int>> ink;
         screen.font().render(rows.names[i], 2, 18 * (i + 1) + 2, [&](int x, int y, uint8_t) { ink.insert({x, y}); });
         ASSERT_FALSE(ink.empty());
-        emu::Rgb band = colour(i == 1 ? 4152 : 4151);
+        emu::Rgb band = colour(i == 1 ? kRowListSelectionColour : kListBackgroundColour);
         for (int y = 18 * (i + 1) + 1; y < std::min(18 * (i + 2), 143); ++y)
             for (int x = 1; x < 119; ++x) EXPECT_EQ(image.pixel(x, y) == band, ink.count({x, y}) == 0) << x << "," << y;
     }
@@ -288,24 +288,26 @@ TEST_F(RowListTest, CheckedIconColumnsShowTheCheckMark) {
     // icon column's line.
     for (int r = 0; r < 16; ++r)
         for (int c = 1; c < 16; ++c)
-            EXPECT_EQ(image.pixel(c, 20 + r) == colour(4139), shape.count({c, r}) != 0) << c << "," << r;
-    EXPECT_EQ(columnSpanOf(image, 16, colour(4149)), std::make_pair(1, 142));
+            EXPECT_EQ(image.pixel(c, 20 + r) == colour(kRowListTextColour), shape.count({c, r}) != 0) << c << "," << r;
+    EXPECT_EQ(columnSpanOf(image, 16, colour(kRowListLineColour)), std::make_pair(1, 142));
     for (int r = 0; r < 16; ++r)
-        for (int c = 1; c < 16; ++c) EXPECT_NE(image.pixel(c, 38 + r), colour(4139)) << "row 1 is not checked";
+        for (int c = 1; c < 16; ++c)
+            EXPECT_NE(image.pixel(c, 38 + r), colour(kRowListTextColour)) << "row 1 is not checked";
 }
 
 TEST_F(RowListTest, DragMarkersFrameTheDraggedRowAndAreClippedOutsideTheRaster) {
     list.dragRow = 2; // yT = 54
     draw();
     const emu::Raster &image = pixels(raster);
-    for (int y : {53, 54, 55, 71, 72, 73}) EXPECT_EQ(spanOf(image, y, colour(4146)), std::make_pair(0, 119)) << y;
+    for (int y : {53, 54, 55, 71, 72, 73})
+        EXPECT_EQ(spanOf(image, y, colour(kRowListDragMarkerColour)), std::make_pair(0, 119)) << y;
     // Triangles at xM = 52: the upward one's tip 8 rows above, the downward
     // one from the lower bar down, its tip 8 rows below the bar's top.
-    EXPECT_EQ(spanOf(image, 46, colour(4146)), std::make_pair(59, 60));
-    EXPECT_EQ(spanOf(image, 52, colour(4146)), std::make_pair(53, 66));
-    EXPECT_EQ(spanOf(image, 74, colour(4146)), std::make_pair(54, 65));
-    EXPECT_EQ(spanOf(image, 79, colour(4146)), std::make_pair(59, 60));
-    EXPECT_EQ(spanOf(image, 80, colour(4146)), std::make_pair(-1, -1));
+    EXPECT_EQ(spanOf(image, 46, colour(kRowListDragMarkerColour)), std::make_pair(59, 60));
+    EXPECT_EQ(spanOf(image, 52, colour(kRowListDragMarkerColour)), std::make_pair(53, 66));
+    EXPECT_EQ(spanOf(image, 74, colour(kRowListDragMarkerColour)), std::make_pair(54, 65));
+    EXPECT_EQ(spanOf(image, 79, colour(kRowListDragMarkerColour)), std::make_pair(59, 60));
+    EXPECT_EQ(spanOf(image, 80, colour(kRowListDragMarkerColour)), std::make_pair(-1, -1));
     snapshot(raster, "row_list_drag");
 
     // Scrolled out of the window: the markers would lie below the raster.
@@ -325,9 +327,9 @@ TEST_F(RowListTest, DragMarkersFrameTheDraggedRowAndAreClippedOutsideTheRaster) 
     list.top = 3;
     list.dragRow = 2; // yT = 0
     draw();
-    EXPECT_EQ(spanOf(image, 0, colour(4146)), std::make_pair(0, 119));
-    EXPECT_EQ(spanOf(image, 1, colour(4146)), std::make_pair(0, 119));
-    EXPECT_EQ(spanOf(image, 2, colour(4146)), std::make_pair(-1, -1));
+    EXPECT_EQ(spanOf(image, 0, colour(kRowListDragMarkerColour)), std::make_pair(0, 119));
+    EXPECT_EQ(spanOf(image, 1, colour(kRowListDragMarkerColour)), std::make_pair(0, 119));
+    EXPECT_EQ(spanOf(image, 2, colour(kRowListDragMarkerColour)), std::make_pair(-1, -1));
     rasterDestroy(plain);
 }
 
@@ -336,7 +338,8 @@ TEST_F(RowListTest, AnEmptyListDrawsOnlyBackgroundHeaderLineAndBorder) {
     list.selection = 0;
     draw();
     const emu::Raster &image = pixels(raster);
-    for (int y = 19; y < 143; ++y) EXPECT_EQ(spanOf(image, y, colour(4151)), std::make_pair(1, 118)) << y;
+    for (int y = 19; y < 143; ++y)
+        EXPECT_EQ(spanOf(image, y, colour(kListBackgroundColour)), std::make_pair(1, 118)) << y;
 }
 
 } // namespace

@@ -75,11 +75,27 @@ TEST_F(ScrollBarTest, ThumbGeometry) {
         EXPECT_EQ(bar.count, c.count);
         EXPECT_EQ(bar.visibleRows, c.visibleRows);
         EXPECT_EQ(bar.top, c.top);
-        EXPECT_EQ(bar.width, 18);
         EXPECT_EQ(bar.trackLength, c.trackLength);
         EXPECT_EQ(bar.thumbSize, c.thumbSize);
         EXPECT_EQ(bar.thumbPos, c.thumbPos);
         EXPECT_EQ(barRegion.dirty, 0);
+    }
+}
+
+TEST_F(ScrollBarTest, InitTakesTheWidthAndTrackLengthFromTheBarsRegion) {
+    struct Case {
+        int width, height;
+    } cases[] = {{18, 144}, {18, 240}, {25, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        barRegion.width = c.width;
+        barRegion.height = c.height;
+        bar = ScrollBar{0, 0, 0, 0, 0, 0, 0, 0, 0, &listRegion};
+        standIn.count = 30;
+        standIn.visibleRows = 7;
+        EXPECT_EQ(scrollBarMessage(&barRegion, RM_INIT, nullptr), 0);
+        EXPECT_EQ(bar.width, c.width);
+        EXPECT_EQ(bar.trackLength, c.height);
     }
 }
 
@@ -186,26 +202,51 @@ TEST_F(ScrollBarTest, DrawsTrackThumbBevelAndGrips) {
     EXPECT_EQ(scrollBarDraw(nullptr, raster, &bar, 1, 129, 64, 18, 144), 1);
     const emu::Raster &image = pixels(raster);
     // The face covers x 0..16 and y 48..79 (thumbSize - 1 rows); the rest is track.
-    EXPECT_EQ(columnSpanOf(image, 0, colour(4173)), std::make_pair(48, 79));
-    EXPECT_EQ(spanOf(image, 60, colour(4149)), std::make_pair(17, 17));
-    EXPECT_EQ(image.pixel(0, 47), colour(4149));
-    EXPECT_EQ(image.pixel(0, 80), colour(4149));
+    EXPECT_EQ(columnSpanOf(image, 0, colour(kScrollBarThumbFaceColour)), std::make_pair(48, 79));
+    EXPECT_EQ(spanOf(image, 60, colour(kScrollBarTrackColour)), std::make_pair(17, 17));
+    EXPECT_EQ(image.pixel(0, 47), colour(kScrollBarTrackColour));
+    EXPECT_EQ(image.pixel(0, 80), colour(kScrollBarTrackColour));
     // Bevel: highlight along the top (y 49) and left (x 1), shadow along the
     // bottom (y 78) and right (x 15).
-    EXPECT_EQ(spanOf(image, 49, colour(4174)), std::make_pair(1, 14)) << "x 15 is the right shadow";
-    EXPECT_EQ(columnSpanOf(image, 1, colour(4174)), std::make_pair(49, 77));
-    EXPECT_EQ(spanOf(image, 78, colour(4151)), std::make_pair(1, 15));
-    EXPECT_EQ(columnSpanOf(image, 15, colour(4151)), std::make_pair(49, 78));
+    EXPECT_EQ(spanOf(image, 49, colour(kScrollBarHighlightColour)), std::make_pair(1, 14))
+        << "x 15 is the right shadow";
+    EXPECT_EQ(columnSpanOf(image, 1, colour(kScrollBarHighlightColour)), std::make_pair(49, 77));
+    EXPECT_EQ(spanOf(image, 78, colour(kScrollBarShadowColour)), std::make_pair(1, 15));
+    EXPECT_EQ(columnSpanOf(image, 15, colour(kScrollBarShadowColour)), std::make_pair(49, 78));
     // Two grip pairs from thumbPos + 12: upper lines at 60 and 66, x 3..13.
     std::vector<int> upper, lower;
     for (int y = 0; y < 144; ++y) {
-        if (image.pixel(3, y) == colour(4172)) upper.push_back(y);
-        if (image.pixel(3, y) == colour(4174)) lower.push_back(y);
+        if (image.pixel(3, y) == colour(kScrollBarGripColour)) upper.push_back(y);
+        if (image.pixel(3, y) == colour(kScrollBarHighlightColour)) lower.push_back(y);
     }
     EXPECT_EQ(upper, (std::vector<int>{60, 66}));
     EXPECT_EQ(lower, (std::vector<int>{49, 61, 67})) << "the top highlight, then the lower grip lines";
-    EXPECT_EQ(spanOf(image, 60, colour(4172)), std::make_pair(3, 13));
+    EXPECT_EQ(spanOf(image, 60, colour(kScrollBarGripColour)), std::make_pair(3, 13));
     snapshot(raster, "scroll_bar");
+    rasterDestroy(raster);
+}
+
+TEST_F(ScrollBarTest, DrawingTakesTheWidthItIsHandedNotTheStoredOne) {
+    init(144, 30, 7, 10); // thumb at 48, 33 long
+    ASSERT_EQ(bar.width, 18);
+    LWRasterID raster = rasterCreate(30, 144);
+    EXPECT_EQ(scrollBarDraw(nullptr, raster, &bar, 1, 129, 64, 30, 144), 1);
+    const emu::Raster &image = pixels(raster);
+    EXPECT_EQ(spanOf(image, 60, colour(kScrollBarThumbFaceColour)).first, 0);
+    EXPECT_EQ(image.pixel(29, 60), colour(kScrollBarTrackColour)) << "the face is w - 1 = 29 wide";
+    EXPECT_EQ(spanOf(image, 49, colour(kScrollBarHighlightColour)), std::make_pair(1, 26)) << "up to w - 4";
+    EXPECT_EQ(columnSpanOf(image, 27, colour(kScrollBarShadowColour)), std::make_pair(49, 78)) << "at w - 3";
+    EXPECT_EQ(spanOf(image, 60, colour(kScrollBarGripColour)), std::make_pair(3, 25)) << "up to w - 5";
+
+    // The stored width does not enter the drawing at all.
+    LWRasterID other = rasterCreate(30, 144);
+    bar.width = 5;
+    scrollBarDraw(nullptr, other, &bar, 1, 129, 64, 30, 144);
+    int differing = 0;
+    for (int y = 0; y < 144; ++y)
+        for (int x = 0; x < 30; ++x) differing += !(pixels(other).pixel(x, y) == image.pixel(x, y));
+    EXPECT_EQ(differing, 0);
+    rasterDestroy(other);
     rasterDestroy(raster);
 }
 
@@ -225,7 +266,7 @@ TEST_F(ScrollBarTest, GripPairsChangeFromTwoToFourAtForty) {
         scrollBarDraw(nullptr, raster, &bar, 1, 0, 0, 18, 144);
         std::vector<int> upper;
         for (int y = 0; y < 144; ++y)
-            if (pixels(raster).pixel(3, y) == colour(4172)) upper.push_back(y);
+            if (pixels(raster).pixel(3, y) == colour(kScrollBarGripColour)) upper.push_back(y);
         EXPECT_EQ(upper, c.upperLines);
     }
     rasterDestroy(raster);
@@ -261,8 +302,9 @@ TEST_F(ScrollBarTest, DraggingPastTheEndSetsTheFirstRowThatTheListThenLimits) {
     EXPECT_EQ(tabScroll.top, 27) << "30 / 144 x 130 = 27.08";
     EXPECT_EQ(tabList.top, 23) << "the list draws its last full page";
     EXPECT_EQ(tabScroll.thumbPos, 111);
-    EXPECT_EQ(pixels(set->rasters[1]).pixel(5, 111), colour(4173));
-    EXPECT_EQ(panel.framebuffer.pixel(129 + 5, 64 + 111), colour(4173)) << "both regions were presented";
+    EXPECT_EQ(pixels(set->rasters[1]).pixel(5, 111), colour(kScrollBarThumbFaceColour));
+    EXPECT_EQ(panel.framebuffer.pixel(129 + 5, 64 + 111), colour(kScrollBarThumbFaceColour))
+        << "both regions were presented";
     dispatchMouse(set, 0, 129 + 8, 64 + 140);
     EXPECT_EQ(tabScroll.dragMode, SCROLL_IDLE);
 
@@ -276,7 +318,7 @@ TEST_F(ScrollBarTest, DraggingPastTheEndSetsTheFirstRowThatTheListThenLimits) {
     EXPECT_EQ(tabList.count, 31) << "the list was drawn";
     EXPECT_EQ(set->regions[0].dirty, 0);
     EXPECT_EQ(set->regions[1].dirty, 0);
-    EXPECT_EQ(panel.framebuffer.pixel(129 + 5, 64 + 106), colour(4173));
+    EXPECT_EQ(panel.framebuffer.pixel(129 + 5, 64 + 106), colour(kScrollBarThumbFaceColour));
     destroyRegionSet(set);
 }
 

@@ -30,13 +30,15 @@ const char *nameText(void *userData, int row) {
     return names->text;
 }
 const char *cellName(void *userData, int row, int) { return nameText(userData, row); }
+// The header stand-ins draw in an ink of their own, as the editor's do.
+constexpr int kHeaderInk = 4139;
 int tabHeader(void *, int x, int y, int, int, LWRasterID raster) {
-    rasterText(raster, "Tab List", 4139, x + 4, y + 2);
+    rasterText(raster, "Tab List", kHeaderInk, x + 4, y + 2);
     return 0;
 }
 int itemHeader(void *, int x, int y, int, int, int, LWRasterID raster) {
-    drawPixelIcon(raster, x + 1, y + 1, ICON_CHECK, 4139);
-    rasterText(raster, "Item Name", 4139, x + 20, y + 2);
+    drawPixelIcon(raster, x + 1, y + 1, ICON_CHECK, kHeaderInk);
+    rasterText(raster, "Item Name", kHeaderInk, x + 20, y + 2);
     return 0;
 }
 void savePanel(const emu::Panel &panel, const std::string &name) {
@@ -72,14 +74,14 @@ TEST_F(WidgetTest, TheEditorsRegionsOnAPanel) {
 
     // Every region landed at its place: list borders at their corners, the
     // bars' thumbs (full for 5 tabs, 240 / 40 x 12 = 72 for 40 items).
-    EXPECT_EQ(panel.framebuffer.pixel(6, 64), colour(4148));
-    EXPECT_EQ(panel.framebuffer.pixel(125, 207), colour(4148));
-    EXPECT_EQ(panel.framebuffer.pixel(4, 248), colour(4148));
-    EXPECT_EQ(panel.framebuffer.pixel(423, 487), colour(4148));
+    EXPECT_EQ(panel.framebuffer.pixel(6, 64), colour(kListBorderColour));
+    EXPECT_EQ(panel.framebuffer.pixel(125, 207), colour(kListBorderColour));
+    EXPECT_EQ(panel.framebuffer.pixel(4, 248), colour(kListBorderColour));
+    EXPECT_EQ(panel.framebuffer.pixel(423, 487), colour(kListBorderColour));
     EXPECT_EQ(tabScroll.thumbSize, 144);
     EXPECT_EQ(itemScroll.thumbSize, 72);
-    EXPECT_EQ(panel.framebuffer.pixel(427 + 8, 248 + 40), colour(4173));
-    EXPECT_EQ(panel.framebuffer.pixel(427 + 8, 248 + 100), colour(4149));
+    EXPECT_EQ(panel.framebuffer.pixel(427 + 8, 248 + 40), colour(kScrollBarThumbFaceColour));
+    EXPECT_EQ(panel.framebuffer.pixel(427 + 8, 248 + 100), colour(kScrollBarTrackColour));
     savePanel(panel, "regions_panel");
 
     // A tab selected, items 3 to 6 checked with a Ctrl-press, the item list
@@ -98,7 +100,8 @@ TEST_F(WidgetTest, TheEditorsRegionsOnAPanel) {
     EXPECT_EQ(itemList.selection, 5);
     EXPECT_EQ(itemScroll.thumbPos, 72);
     EXPECT_EQ(itemList.top, 12);
-    EXPECT_EQ(panel.framebuffer.pixel(6 + 100, 64 + 18 * 2 + 1), colour(4152)) << "the selected tab's band";
+    EXPECT_EQ(panel.framebuffer.pixel(6 + 100, 64 + 18 * 2 + 1), colour(kRowListSelectionColour))
+        << "the selected tab's band";
     savePanel(panel, "regions_panel_used");
     destroyRegionSet(set);
 }
