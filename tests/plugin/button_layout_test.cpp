@@ -13,11 +13,10 @@
 #include "host/host_services.h"
 #include "loader/module_loader.h"
 #include "model/picker.h"
+#include "placed_items_fixture.h"
 #include "session/session.h"
 
 namespace {
-
-using emu::ItemType;
 
 // Stands in for the panel font: widths by name, and the arguments seen.
 std::map<std::string, int> chosenWidths;
@@ -62,8 +61,7 @@ struct Placement {
     double x, y;
 };
 
-struct ButtonLayout : ::testing::Test {
-    emu::Session session;
+struct ButtonLayout : PlacedItemsFixture {
     Tab *tab = nullptr;
     uint32_t nextId = 0x10000000;
 
@@ -72,31 +70,19 @@ struct ButtonLayout : ::testing::Test {
         measuredTexts.clear();
         measuredPanels.clear();
         session.services.add(LWPANELFUNCS_GLOBAL, &chosenPanels);
-        hostServices = HostServices{};
-        acquireServices(emu::globalFunc);
-        hostServices.latestGlobalFunc = emu::globalFunc;
+        acquireSessionServices();
         tab = newTab();
         ASSERT_NE(tab, nullptr);
     }
     void TearDown() override {
         freeTab(tab);
-        hostServices = HostServices{};
+        PlacedItemsFixture::TearDown();
     }
 
+    // A new object for each item, named after its ID unless named.
     TabItem *addItem(double x, double y, const std::string &name = "") {
         uint32_t id = nextId++;
-        emu::Item placed;
-        placed.id = id;
-        placed.type = ItemType::Object;
-        placed.name = name.empty() ? "Item" + std::to_string(id) : name;
-        placed.placed = true;
-        placed.schemaX = x;
-        placed.schemaY = y;
-        session.scene.add(placed);
-        auto *item = static_cast<TabItem *>(calloc(1, sizeof(TabItem)));
-        item->id = emu::toItemID(id);
-        append(tab->items, item);
-        return item;
+        return placeItem(tab, id, name.empty() ? "Item" + std::to_string(id) : name, x, y);
     }
     std::vector<std::pair<int32_t, int32_t>> places() const {
         std::vector<std::pair<int32_t, int32_t>> result;

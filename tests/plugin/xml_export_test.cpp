@@ -22,6 +22,7 @@
 #include "host/host_services.h"
 #include "loader/module_loader.h"
 #include "model/picker.h"
+#include "placed_items_fixture.h"
 #include "session/session.h"
 #include "test_files.h"
 #include "ui/font.h"
@@ -29,7 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using emu::ItemType;
 
 // xmllint must read the file as well-formed XML in its declared encoding.
 void expectWellFormed(const fs::path &path) {
@@ -59,8 +59,7 @@ std::string itemLines(const std::string &attributes, const std::string &text, co
            "\t\t\t\t\t<command>selectByName \"" + name + "\"</command>\r\n\t\t\t\t</item>\r\n";
 }
 
-struct XmlExport : ::testing::Test {
-    emu::Session session;
+struct XmlExport : PlacedItemsFixture {
     Character *character = nullptr;
     fs::path folder;
     std::vector<LWFileReqLocal> requests; // as the requester saw them
@@ -82,9 +81,7 @@ struct XmlExport : ::testing::Test {
             if (!answerDirectory.empty()) std::snprintf(request.path, request.bufLen, "%s", answerDirectory.c_str());
             return true;
         };
-        hostServices = HostServices{};
-        acquireServices(emu::globalFunc);
-        hostServices.latestGlobalFunc = emu::globalFunc;
+        acquireSessionServices();
         std::memset(exportDirectory, 0, sizeof exportDirectory);
         std::memset(exportPattern, 0, sizeof exportPattern);
         std::memset(exportFileName, 0, sizeof exportFileName);
@@ -93,7 +90,7 @@ struct XmlExport : ::testing::Test {
     }
     void TearDown() override {
         freeCharacter(character);
-        hostServices = HostServices{};
+        PlacedItemsFixture::TearDown();
         fs::remove_all(folder);
     }
 
@@ -103,22 +100,6 @@ struct XmlExport : ::testing::Test {
         std::snprintf(tab->name, sizeof tab->name, "%s", name);
         append(character->tabs, tab);
         return tab;
-    }
-    TabItem *addItem(Tab *tab, uint32_t id, const std::string &name, double x, double y) {
-        if (session.scene.find(id) == nullptr) {
-            emu::Item placed;
-            placed.id = id;
-            placed.type = ItemType::Object;
-            placed.name = name;
-            placed.placed = true;
-            placed.schemaX = x;
-            placed.schemaY = y;
-            session.scene.add(placed);
-        }
-        auto *item = static_cast<TabItem *>(calloc(1, sizeof(TabItem)));
-        item->id = emu::toItemID(id);
-        append(tab->items, item);
-        return item;
     }
     std::vector<std::string> errors() const {
         std::vector<std::string> texts;
@@ -146,8 +127,8 @@ TEST_F(XmlExport, WritesTheWholePickerByteForByte) {
     body->normalColor[2] = 50;
     body->buttonHeight = 20;
     body->buttonText = 1;
-    addItem(body, 0x10000000, "Hips", 0, 0);
-    addItem(body, 0x10000001, "Hand L", 10, 5);
+    placeItem(body, 0x10000000, "Hips", 0, 0);
+    placeItem(body, 0x10000001, "Hand L", 10, 5);
     addTab("Face");
 
     fs::path out = folder / "hero.xml";
@@ -186,7 +167,7 @@ TEST_F(XmlExport, ButtonTextOnlyForExactlyOneWhileTheCommandAlwaysNamesTheItem) 
         Tab *tab = addTab("T");
         tab->buttonText = c.buttonText;
         tab->fitTextSize = 1;
-        addItem(tab, 0x10000000, "Hips", 0, 0);
+        placeItem(tab, 0x10000000, "Hips", 0, 0);
         fs::path out = folder / ("text" + std::to_string(c.buttonText) + ".xml");
         ASSERT_TRUE(exportPicker(character, nullptr, out.c_str()));
         std::string attributes =
@@ -204,7 +185,7 @@ TEST_F(XmlExport, NamesAreEscapedAndOtherwiseWrittenAsTheirBytes) {
     Tab *tab = firstTab();
     std::snprintf(tab->name, sizeof tab->name, "<%s>", shiftJis.c_str());
     tab->buttonText = 1;
-    addItem(tab, 0x10000000, "a<b>&c\"d " + shiftJis, 0, 0);
+    placeItem(tab, 0x10000000, "a<b>&c\"d " + shiftJis, 0, 0);
 
     fs::path out = folder / "names.xml";
     ASSERT_TRUE(exportPicker(character, nullptr, out.c_str()));
@@ -325,7 +306,7 @@ TEST_F(XmlExport, ContentIsAskedAgainWhileTheDirectoryStaysEmpty) {
 }
 
 TEST_F(XmlExport, FileThatCannotBeCreatedShowsTheErrorAndComputesNothing) {
-    TabItem *item = addItem(firstTab(), 0x10000000, "Hips", 3, 4);
+    TabItem *item = placeItem(firstTab(), 0x10000000, "Hips", 3, 4);
     item->x = 77;
     const fs::path places[] = {folder / "missing" / "a.xml", folder};
     for (const fs::path &place : places) {
@@ -412,7 +393,7 @@ struct WriteLog {
 TEST_F(XmlExport, WriterHandsOverTheFileInPiecesAndStopsAtTheFirstFailedWrite) {
     Tab *tab = firstTab();
     tab->buttonText = 1;
-    for (int i = 0; i < 6000; ++i) addItem(tab, 0x10000000 + i, std::string(100, 'n') + std::to_string(i), i, i);
+    for (int i = 0; i < 6000; ++i) placeItem(tab, 0x10000000 + i, std::string(100, 'n') + std::to_string(i), i, i);
     WriteLog whole;
     ASSERT_TRUE(writePickerXml(character, nullptr, WriteLog::write, &whole));
     ASSERT_EQ(whole.pieces.size(), 3u); // more than one buffer-full
@@ -466,7 +447,7 @@ TEST_F(XmlExport, WriteFailureKeepsTheEarlierExportAndShowsTheError) {
         SCOPED_TRACE(c.what);
         clearTabs(character);
         Tab *tab = addTab("T");
-        for (int i = 0; i < c.items; ++i) addItem(tab, 0x10000000 + i, "Item" + std::to_string(i), i, i);
+        for (int i = 0; i < c.items; ++i) placeItem(tab, 0x10000000 + i, "Item" + std::to_string(i), i, i);
         fs::path out = folder / "hero.xml";
         fs::remove(out);
         if (c.fileExisted) writeFile(out, earlier);
