@@ -21,24 +21,24 @@ set(FUZZ_BUILD ${CMAKE_BINARY_DIR}/fuzz)
 add_test(NAME fuzz_build
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_LIST_DIR} -DBUILD=${FUZZ_BUILD} -DCLANGXX=${TESSARUNE_CLANGXX}
           -P ${CMAKE_CURRENT_LIST_DIR}/build_fuzzers.cmake)
-set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP scene_fuzzers TIMEOUT 900 LABELS fuzz)
+set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_targets TIMEOUT 900 LABELS fuzz)
 
 foreach(form text binary)
   add_test(NAME fuzz_scene_${form}
     COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_BUILD}/scene_${form}_fuzz -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/${form}
             -DWORK=${FUZZ_BUILD}/work/${form} -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
             -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
-  set_tests_properties(fuzz_scene_${form} PROPERTIES FIXTURES_REQUIRED scene_fuzzers TIMEOUT 900 LABELS fuzz)
+  set_tests_properties(fuzz_scene_${form} PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 900 LABELS fuzz)
 endforeach()
 
 add_test(NAME fuzz_editor_events
   COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_BUILD}/editor_events_fuzz -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/editor
           -DWORK=${FUZZ_BUILD}/work/editor -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
           -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
-set_tests_properties(fuzz_editor_events PROPERTIES FIXTURES_REQUIRED scene_fuzzers TIMEOUT 900 LABELS fuzz)
+set_tests_properties(fuzz_editor_events PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 900 LABELS fuzz)
 
 add_test(NAME fuzz_picker_reader
   COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_BUILD}/picker_reader_fuzz -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/picker
           -DWORK=${FUZZ_BUILD}/work/picker -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
           -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
-set_tests_properties(fuzz_picker_reader PROPERTIES FIXTURES_REQUIRED scene_fuzzers TIMEOUT 900 LABELS fuzz)
+set_tests_properties(fuzz_picker_reader PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 900 LABELS fuzz)

@@ -15,7 +15,6 @@ namespace {
 
 constexpr char kColorPickerTitle[] = "Button Color";
 constexpr int kCommandSize = 260;
-constexpr uintptr_t kChecked = 1;
 
 struct NumberField {
     int32_t Tab::*field;
@@ -28,9 +27,8 @@ const NumberField kNumberFields[] = {
     {&Tab::left, 0, 0},       {&Tab::buttonWidth, 2, 0}, {&Tab::buttonHeight, 2, 0},
 };
 
-int region(EditorPanel *editor, EditorRegion id, RegionMessage code, void *param = nullptr) {
+void region(EditorPanel *editor, EditorRegion id, RegionMessage code, void *param = nullptr) {
     sendRegionMessage(editor->regionSet, id, code, param);
-    return 0;
 }
 
 SlotList *itemChecks(EditorPanel *editor) {

@@ -1,6 +1,7 @@
 // The hooks through which the tab list and the item list read the model and
 // report presses and drags. Without a panel or a bound Character every hook
-// does nothing and answers 0 or an empty text.
+// that reads or changes the model does nothing and answers 0 or an empty
+// text; the tab list's header title needs neither and is drawn all the same.
 #include <cstring>
 
 #include "editor/editor_actions.h"

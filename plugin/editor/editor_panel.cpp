@@ -3,7 +3,6 @@
 #include "editor/editor_panel.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "editor/editor_actions.h"
 #include "host/panel_calls.h"

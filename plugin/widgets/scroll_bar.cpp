@@ -59,8 +59,7 @@ void computeThumb(ScrollBar *bar) {
     }
     bar->thumbPos = truncateToInt(static_cast<float>(bar->trackLength) / static_cast<float>(bar->count) *
                                   static_cast<float>(bar->top));
-    if (bar->thumbPos < 0) bar->thumbPos = 0;
-    if (bar->thumbPos + bar->thumbSize >= bar->trackLength) bar->thumbPos = bar->trackLength - bar->thumbSize;
+    clampThumb(bar);
 }
 
 // One step of a thumb drag or of paging: the thumb moves, the list's first
