@@ -218,7 +218,8 @@ inline void checkScene(std::string_view bytes, bool binary) {
     if (!readScene(binaryForm, true, fromBinary, error)) broken("binary", error);
     std::string textAgain = writeScene(fromBinary, emu::SceneForm::Text);
     std::string_view added = std::string_view(textAgain).substr(std::min(text.size(), textAgain.size()));
-    if (!textAgain.starts_with(text) || (!added.empty() && (text.ends_with('\n') || (added != "\n" && added != "\r\n"))))
+    if (!textAgain.starts_with(text) ||
+        (!added.empty() && (text.ends_with('\n') || (added != "\n" && added != "\r\n"))))
         broken("text to binary to text", textAgain);
     ReadScene fromText;
     if (!readScene(text, false, fromText, error)) broken("text", error);

@@ -17,6 +17,7 @@ struct RenderOptions {
     std::string scene;
     std::string out;
     std::string script;
+    std::string scriptOut = ".";
 };
 
 bool render(const RenderOptions &options, std::string &error) {
@@ -35,7 +36,9 @@ bool render(const RenderOptions &options, std::string &error) {
     if (done) session.openOptions(master);
     if (done && !options.script.empty()) {
         std::string folder = std::filesystem::absolute(options.script, ignored).parent_path().string();
-        SessionPlayer player(session, PlayOptions{.inputDir = folder, .outputDir = ".", .verbose = false});
+        std::filesystem::create_directories(options.scriptOut, ignored);
+        SessionPlayer player(session,
+                             PlayOptions{.inputDir = folder, .outputDir = options.scriptOut, .verbose = false});
         done = player.play(script, error);
         for (const std::string &line : player.report()) std::printf("%s\n", line.c_str());
     }
@@ -65,6 +68,9 @@ void addRenderCommand(CLI::App &app, int &exitCode) {
         ->required();
     command->add_option("OUT", options.out, "PNG file to write")->required();
     command->add_option("--script", options.script, "session script to play after the panel opened");
+    command->add_option("--out", options.scriptOut,
+                        "folder for the files the script writes (default: the current one); the script's paths "
+                        "stay inside it");
     command->callback([&exitCode] {
         runCommand("render", options.scene, exitCode, [](std::string &error) { return render(options, error); });
     });

@@ -44,7 +44,9 @@ void addRunCommand(CLI::App &app, int &exitCode) {
                    scriptSynopsis());
     static RunOptions options;
     command->add_option("SCRIPT", options.script, "session script (.tess)")->required();
-    command->add_option("--out", options.out, "folder for the files the script writes (default: the current one)");
+    command->add_option("--out", options.out,
+                        "folder for the files the script writes (default: the current one); a written path that is "
+                        "absolute or climbs out of it with \"..\" is refused before anything runs");
     command->add_flag("--verbose,-v", options.verbose, "print every step as it is played");
     command->callback([&exitCode] {
         runCommand("run", options.script, exitCode, [](std::string &error) { return runScript(options, error); });

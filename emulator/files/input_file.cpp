@@ -13,7 +13,7 @@ namespace emu {
 namespace {
 
 const char *notRegular(const struct stat &status) {
-    if (S_ISDIR(status.st_mode)) return "is a directory";
+    if (S_ISDIR(status.st_mode)) return "is a directory, not a regular file";
     if (S_ISFIFO(status.st_mode)) return "is a FIFO, not a regular file";
     if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "is a device, not a regular file";
     if (!S_ISREG(status.st_mode)) return "is not a regular file";

@@ -7,22 +7,27 @@
 
 namespace emu {
 
-bool confinedPath(const std::string &root, std::string_view relative, std::string &full, std::string &reason) {
+bool staysInside(std::string_view relative, const std::string &folder, std::string &reason) {
     if (relative.empty()) {
         reason = "the path is empty";
         return false;
     }
     std::filesystem::path given{std::string(relative)};
-    if (given.is_absolute() || given.has_root_name()) {
-        reason = "\"" + quotedWord(relative) + "\" is an absolute path; paths are taken inside " + root;
+    // Built by appending: GCC 12 at -O3 warns wrongly about "..." + std::string.
+    auto refuse = [&](const char *why, const char *after) {
+        reason.assign(1, '"').append(quotedWord(relative)).append(why).append(folder).append(after);
         return false;
-    }
+    };
+    if (given.is_absolute() || given.has_root_name())
+        return refuse("\" is an absolute path; paths are taken inside ", "");
     for (const std::filesystem::path &part : given)
-        if (part == "..") {
-            reason = "\"" + quotedWord(relative) + "\" climbs out of " + root + " with \"..\"";
-            return false;
-        }
-    full = (std::filesystem::path(root) / given).string();
+        if (part == "..") return refuse("\" climbs out of ", " with \"..\"");
+    return true;
+}
+
+bool confinedPath(const std::string &root, std::string_view relative, std::string &full, std::string &reason) {
+    if (!staysInside(relative, root, reason)) return false;
+    full = (std::filesystem::path(root) / std::string(relative)).string();
     return true;
 }
 

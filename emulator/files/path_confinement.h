@@ -14,4 +14,8 @@ namespace emu {
 // it is empty, absolute, or has a ".." part.
 bool confinedPath(const std::string &root, std::string_view relative, std::string &full, std::string &reason);
 
+// The same check where the folder is not known yet (a script read before it
+// is given its output folder): `folder` names it in the reason.
+bool staysInside(std::string_view relative, const std::string &folder, std::string &reason);
+
 } // namespace emu

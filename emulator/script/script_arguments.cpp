@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "files/path_confinement.h"
+
 namespace emu {
 
 bool argumentCount(const Words &args, size_t low, size_t high, std::string &reason) {
@@ -54,6 +56,10 @@ bool pathArgument(const Words &args, std::string &path, std::string &reason) {
     }
     path = args[0];
     return true;
+}
+
+bool outputPathArgument(const Words &args, std::string &path, std::string &reason) {
+    return pathArgument(args, path, reason) && staysInside(path, "the output folder", reason);
 }
 
 bool controlArgument(const std::string &word, ControlRef &ref, std::string &reason) {

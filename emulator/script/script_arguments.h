@@ -27,6 +27,9 @@ bool integerArguments(const Words &args, size_t from, long low, long high, const
                       std::string &reason);
 // Exactly one word, not empty.
 bool pathArgument(const Words &args, std::string &path, std::string &reason);
+// The same for a file the script writes (or expects written): relative and
+// without "..", as it is taken inside the output folder.
+bool outputPathArgument(const Words &args, std::string &path, std::string &reason);
 // "Delete#2": the second control labelled "Delete".
 bool controlArgument(const std::string &word, ControlRef &ref, std::string &reason);
 // Two coordinates, `args[from]` and the word after it.

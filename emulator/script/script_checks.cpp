@@ -198,7 +198,7 @@ bool InstancesCheck::play(SessionPlayer &player, std::string &reason) const {
     return false;
 }
 
-bool FileCheck::parse(const Words &args, std::string &reason) { return pathArgument(args, path, reason); }
+bool FileCheck::parse(const Words &args, std::string &reason) { return outputPathArgument(args, path, reason); }
 
 // Written files are looked for in the output folder (the module may have
 // added an extension to the requester's answer).

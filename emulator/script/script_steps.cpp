@@ -53,7 +53,7 @@ bool SaveStep::parse(const Words &args, std::string &reason) {
         }
         form = args[1] == "text" ? SceneForm::Text : SceneForm::Binary;
     }
-    return pathArgument(Words{args[0]}, path, reason);
+    return outputPathArgument(Words{args[0]}, path, reason);
 }
 
 bool SaveStep::play(SessionPlayer &player, std::string &reason) const {
@@ -162,9 +162,10 @@ bool AnswerColorStep::play(SessionPlayer &player, std::string &) const {
 }
 
 bool AnswerFileStep::parse(const Words &args, std::string &reason) {
+    if (args.size() == 1 && args[0] == "cancel") return true;
     std::string given;
-    if (!pathArgument(args, given, reason)) return false;
-    if (given != "cancel") path = given;
+    if (!outputPathArgument(args, given, reason)) return false;
+    path = given;
     return true;
 }
 
@@ -233,7 +234,7 @@ bool KeyStep::parse(const Words &args, std::string &reason) {
 
 bool KeyStep::play(SessionPlayer &player, std::string &reason) const { return player.session().key(down, key, reason); }
 
-bool ExportStep::parse(const Words &args, std::string &reason) { return pathArgument(args, path, reason); }
+bool ExportStep::parse(const Words &args, std::string &reason) { return outputPathArgument(args, path, reason); }
 
 // "Export" pressed with the next file requester answered by the path; the
 // module's error messages make the step fail.
@@ -258,7 +259,7 @@ bool ExportStep::play(SessionPlayer &player, std::string &reason) const {
     return true;
 }
 
-bool SnapshotStep::parse(const Words &args, std::string &reason) { return pathArgument(args, path, reason); }
+bool SnapshotStep::parse(const Words &args, std::string &reason) { return outputPathArgument(args, path, reason); }
 
 bool SnapshotStep::play(SessionPlayer &player, std::string &reason) const {
     Panel *panel = player.shownPanel(reason);

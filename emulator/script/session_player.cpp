@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "files/path_confinement.h"
 #include "services/layout_services.h"
 
 namespace emu {
@@ -52,8 +53,8 @@ std::string SessionPlayer::inputPath(const std::string &path) const {
 }
 
 std::string SessionPlayer::outputPath(const std::string &path) {
-    std::filesystem::path given(path);
-    std::string full = given.is_absolute() ? path : (std::filesystem::path(options_.outputDir) / given).string();
+    std::string full, reason;
+    confinedPath(options_.outputDir, path, full, reason); // the script reader refused any other
     written_.insert(full);
     return full;
 }
@@ -65,8 +66,9 @@ Panel *SessionPlayer::shownPanel(std::string &reason) const {
 }
 
 std::string SessionPlayer::expectedPath(const std::string &path) const {
-    std::filesystem::path given(path);
-    return given.is_absolute() ? path : (std::filesystem::path(options_.outputDir) / given).string();
+    std::string full, reason;
+    confinedPath(options_.outputDir, path, full, reason);
+    return full;
 }
 
 bool SessionPlayer::withdrawUntakenAnswer(const std::string &path) {

@@ -19,7 +19,9 @@ namespace emu {
 struct PlayOptions {
     // Relative paths to read (scenes) are taken from `inputDir`, paths to
     // write (scenes, exports, snapshots, requester answers) go to
-    // `outputDir`. A relative path the script wrote earlier names that file.
+    // `outputDir` (the script reader refuses a written path that is
+    // absolute or climbs out with ".."). A relative path the script wrote
+    // earlier names that file.
     std::string inputDir = ".";
     std::string outputDir = ".";
     bool verbose = false; // report every step, not only the files written

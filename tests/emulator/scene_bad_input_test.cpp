@@ -184,8 +184,8 @@ TEST_F(SceneBadInput, DamagedBinaryScenes) {
          binary(lines + chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune") + framedLine("EndPlugin"))),
          "bad.lws: byte 35: the PLUG chunk's Plugin line is not one line ending in a line end"},
         {"a Plugin frame of two lines",
-         binary(lines + chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune\nJUNK LINE\n") +
-                                          framedLine("EndPlugin\n"))),
+         binary(lines +
+                chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune\nJUNK LINE\n") + framedLine("EndPlugin\n"))),
          "bad.lws: byte 35: the PLUG chunk's Plugin line is not one line ending in a line end"},
         {"an EndPlugin frame of more lines",
          binary(lines + chunk("PLUG", framedLine("Plugin MasterHandler 1 Tessarune\n") +

@@ -375,7 +375,10 @@ TEST_F(SceneFiles, SavingIntoAMissingDirectoryOrOverADirectoryFails) {
     EXPECT_FALSE(session.saveSceneFile((dir / "missing" / "scene.lws").string(), error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_FALSE(session.saveSceneFile(dir.string(), error));
+    EXPECT_EQ(error, dir.string() + ": cannot replace: is a directory; only a regular file is replaced");
     EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_FALSE(session.loadSceneFile(dir.string(), error));
+    EXPECT_EQ(error, dir.string() + ": is a directory, not a regular file");
 }
 
 std::string lwoChunk(const std::string &id, const std::string &data) {

@@ -202,6 +202,65 @@ TEST_F(SessionPlayerTest, StepsActOnTheModuleAndChecksPass) {
         << error;
 }
 
+// Written paths stay inside the output folder: the script reader refuses
+// one that would leave it, so no step runs.
+TEST_F(SessionPlayerTest, WrittenPathsOutsideTheOutputFolderAreRefusedBeforeAnythingRuns) {
+    const std::string outside = (out.parent_path() / "escaped.lws").string();
+    struct Case {
+        std::string step;
+        std::string message; // after "play.tess:3: "
+    };
+    const std::string climbs = " climbs out of the output folder with \"..\"";
+    const std::string absolute = " is an absolute path; paths are taken inside the output folder";
+    const Case cases[] = {
+        {"save ../escaped.lws", "save SCENE [text|binary]: \"../escaped.lws\"" + climbs},
+        {"save sub/../../escaped.lws binary", "save SCENE [text|binary]: \"sub/../../escaped.lws\"" + climbs},
+        {"save " + outside, "save SCENE [text|binary]: \"" + outside + "\"" + absolute},
+        {"answer-file /tmp/escaped.xml", "answer-file PATH | answer-file cancel: \"/tmp/escaped.xml\"" + absolute},
+        {"export ../escaped.xml", "export OUT.xml: \"../escaped.xml\"" + climbs},
+        {"snapshot ../escaped.png", "snapshot OUT.png: \"../escaped.png\"" + climbs},
+        {"expect file ../escaped.lws", "expect file PATH (in the output folder): \"../escaped.lws\"" + climbs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step);
+        std::filesystem::remove(out / "early.lws");
+        std::string error;
+        EXPECT_FALSE(play("add-master\nsave early.lws\n" + c.step + "\n", error));
+        EXPECT_EQ(error, "play.tess:3: " + c.message);
+        EXPECT_TRUE(session.instances.empty());
+        EXPECT_FALSE(std::filesystem::exists(out / "early.lws"));
+        EXPECT_FALSE(std::filesystem::exists(outside));
+    }
+}
+
+// `render --script` writes the script's files into its own --out folder.
+TEST(SessionScriptCommand, RenderPlaysItsScriptIntoItsOutputFolder) {
+    std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "render_script_out";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::path script = folder / "edit.tess";
+    std::ofstream(script) << "type Width 50\nsave edited.lws\n";
+    std::string command = std::string(TESSARUNE_CLI_PATH) + " render " + TESSARUNE_SOURCE_DIR + "/examples/hero.lws " +
+                          (folder / "panel.png").string() + " --script " + script.string() + " --out " +
+                          (folder / "files").string() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "files" / "edited.lws"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "panel.png"));
+
+    std::ofstream(script) << "save ../edited.lws\n";
+    std::filesystem::remove(folder / "panel.png");
+    command = std::string(TESSARUNE_CLI_PATH) + " render " + TESSARUNE_SOURCE_DIR + "/examples/hero.lws " +
+              (folder / "panel.png").string() + " --script " + script.string() + " --out " +
+              (folder / "files").string() + " 2>" + (folder / "stderr.txt").string();
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder / "edited.lws"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "panel.png"));
+    std::ifstream err(folder / "stderr.txt");
+    std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("edit.tess:1: save SCENE [text|binary]: \"../edited.lws\" climbs out of"), std::string::npos)
+        << message;
+}
+
 TEST(SessionScriptCommand, ABadLineStopsTheScriptBeforeAnythingRuns) {
     std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "session_script_command";
     std::filesystem::create_directories(folder);
