@@ -5,11 +5,10 @@
 // After the run a table gives the ratio to the baseline per size (target: at
 // most 3), the time per item as the size grows (linear: the same), and the
 // peak memory of a load and save as a multiple of the file size (target: at
-// most 2), measured in a child process of its own.
+// most 2), measured in a fresh process of its own.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,34 +126,33 @@ long residentKiB(const char *field) {
     return -1;
 }
 
-// The peak memory a load and save adds to a session whose module is loaded,
-// in a child process so that no earlier run counts: in bytes, or -1.
-double peakBytesOfLoadSave(int items) {
-    const std::string &in = sceneFile(items);
-    int pipe[2];
-    if (::pipe(pipe) != 0) return -1;
-    pid_t child = ::fork();
-    if (child == 0) {
-        emu::Session session;
-        std::string error;
-        long grown = -1;
-        if (emu::loadModule(session, modulePath(), error)) {
-            long before = residentKiB("VmRSS:");
-            if (loadAndSave(session, in, benchDirectory() + "/measured.lws", error))
-                grown = residentKiB("VmHWM:") - before;
-        }
-        if (grown < 0) std::fprintf(stderr, "memory measurement: %s\n", error.c_str());
-        ssize_t ignored = ::write(pipe[1], &grown, sizeof grown);
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(pipe[1]);
+constexpr char kPeakOption[] = "--peak-of-load-save";
+
+// In a process of its own (the benchmark program run again with
+// kPeakOption), so that neither an earlier run's peak nor memory the
+// allocator kept from it counts: the peak memory a load and save of `in`
+// adds to a session whose module is loaded, in KiB, printed; -1 on failure.
+int measurePeak(const std::string &in) {
+    emu::Session session;
+    std::string error;
     long grown = -1;
-    if (::read(pipe[0], &grown, sizeof grown) != sizeof grown) grown = -1;
-    ::close(pipe[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) std::fprintf(stderr, "memory measurement: the child ended with status %d\n", status);
+    if (emu::loadModule(session, modulePath(), error)) {
+        long before = residentKiB("VmRSS:");
+        if (loadAndSave(session, in, in + ".measured", error)) grown = residentKiB("VmHWM:") - before;
+    }
+    if (grown < 0) std::fprintf(stderr, "memory measurement: %s\n", error.c_str());
+    std::printf("%ld\n", grown);
+    return grown < 0 ? 1 : 0;
+}
+
+// The peak of a load and save in bytes, or -1.
+double peakBytesOfLoadSave(int items) {
+    std::string command = "\"/proc/" + std::to_string(::getpid()) + "/exe\" " + kPeakOption + " " + sceneFile(items);
+    FILE *child = ::popen(command.c_str(), "r");
+    if (child == nullptr) return -1;
+    long grown = -1;
+    if (std::fscanf(child, "%ld", &grown) != 1) grown = -1;
+    if (::pclose(child) != 0) grown = -1;
     return grown < 0 ? -1 : static_cast<double>(grown) * 1024;
 }
 
@@ -195,6 +193,7 @@ class WholeSceneReporter : public benchmark::ConsoleReporter {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::string(argv[1]) == kPeakOption) return measurePeak(argv[2]);
     benchmark::Initialize(&argc, argv);
     WholeSceneReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
