@@ -96,14 +96,19 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
     return true;
 }
 
-bool AtomicFile::flushBuffer() {
+bool AtomicFile::writeAll(std::string_view bytes) {
     size_t written = 0;
-    while (written < buffer_.size()) {
-        ssize_t step = fileSystemCalls().write(fd_, buffer_.data() + written, buffer_.size() - written);
+    while (written < bytes.size()) {
+        ssize_t step = fileSystemCalls().write(fd_, bytes.data() + written, bytes.size() - written);
         if (step < 0 && errno == EINTR) continue;
         if (step <= 0) return fail("cannot write", step == 0 ? EIO : errno);
         written += static_cast<size_t>(step);
     }
+    return true;
+}
+
+bool AtomicFile::flushBuffer() {
+    if (!writeAll(buffer_)) return false;
     buffer_.clear();
     return true;
 }
@@ -119,8 +124,7 @@ bool AtomicFile::write(std::string_view bytes) {
         buffer_.append(bytes);
         return true;
     }
-    buffer_.assign(bytes); // one large piece: written at once
-    return flushBuffer();
+    return writeAll(bytes); // one large piece: written as it is, not copied
 }
 
 bool AtomicFile::commit(std::string &error) {

@@ -47,6 +47,7 @@ class AtomicFile {
     void abandon();
 
   private:
+    bool writeAll(std::string_view bytes);
     bool flushBuffer();
     bool fail(const std::string &what, int code);
 

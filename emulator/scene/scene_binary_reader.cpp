@@ -138,7 +138,7 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::s
     if (!scanner.finish(reason, failedLine))
         return fail(bytes.size(), reason + " (scene line " + std::to_string(failedLine) + ")");
     ensurePlain();
-    insertion.end(layout);
+    insertion.end(layout, layout.segments.back().text.size());
     layout.masterHandlers = scanner.masterHandlers();
     result.scene.items = scanner.items.finish();
     result.scene.objectFiles = scanner.items.takeObjectFiles();

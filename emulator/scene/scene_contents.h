@@ -18,9 +18,18 @@ struct PluginBody {
     std::string_view tree; // binary form
 };
 
+// A plain segment of a text scene as a stretch of the bytes read, when its
+// text is left for the caller to fill in (PlainText::Deferred).
+struct PlainSpan {
+    size_t segment;
+    size_t offset;
+    size_t length;
+};
+
 struct SceneFileContents {
     Scene scene;
     std::vector<PluginBody> bodies;
+    std::vector<PlainSpan> plainSpans; // deferred plain text only
 };
 
 // Where new blocks go while a reader walks the segments: after the last
@@ -41,10 +50,11 @@ struct InsertionTracker {
         layout.insertOffset = offset;
         layout.blankAfterInsert = true;
     }
-    void end(SceneFileLayout &layout) {
+    // `lastSize`: the bytes of the last segment, a plain one.
+    void end(SceneFileLayout &layout, size_t lastSize) {
         if (afterMaster || beforeItem) return;
         layout.insertSegment = layout.segments.size() - 1;
-        layout.insertOffset = layout.segments.back().text.size();
+        layout.insertOffset = lastSize;
     }
 };
 

@@ -10,7 +10,7 @@
 namespace emu {
 
 bool readTextScene(std::string_view bytes, const std::string &fileName, std::string_view server,
-                   SceneFileContents &contents, std::string &error) {
+                   SceneFileContents &contents, std::string &error, PlainText plain) {
     auto fail = [&](int line, const std::string &reason) {
         error = fileName + ":" + std::to_string(line) + ": " + reason;
         return false;
@@ -29,7 +29,12 @@ bool readTextScene(std::string_view bytes, const std::string &fileName, std::str
     int failedLine = 0;
 
     auto flushPlain = [&](size_t end) {
-        layout.segments.push_back({std::string(bytes.substr(plainStart, end - plainStart)), nullptr, {}, {}});
+        if (plain == PlainText::Deferred) {
+            result.plainSpans.push_back({layout.segments.size(), plainStart, end - plainStart});
+            layout.segments.push_back({});
+        } else {
+            layout.segments.push_back({std::string(bytes.substr(plainStart, end - plainStart)), nullptr, {}, {}});
+        }
     };
 
     bool read = forEachLine(bytes, 1, [&](const SceneLine &line) {
@@ -82,12 +87,25 @@ bool readTextScene(std::string_view bytes, const std::string &fileName, std::str
     if (body) return fail(blockLine, "Plugin block without EndPlugin");
     if (!scanner.finish(reason, failedLine)) return fail(failedLine, reason);
     flushPlain(bytes.size());
-    insertion.end(layout);
+    insertion.end(layout, bytes.size() - plainStart);
     layout.masterHandlers = scanner.masterHandlers();
     result.scene.items = scanner.items.finish();
     result.scene.objectFiles = scanner.items.takeObjectFiles();
     contents = std::move(result);
     return true;
+}
+
+void takePlainText(SceneFileLayout &layout, const std::vector<PlainSpan> &spans, std::string &&bytes) {
+    if (spans.empty()) return;
+    const PlainSpan *largest = &spans[0];
+    for (const PlainSpan &span : spans)
+        if (span.length > largest->length) largest = &span;
+    for (const PlainSpan &span : spans)
+        if (&span != largest) layout.segments[span.segment].text.assign(bytes, span.offset, span.length);
+    std::string taken = std::move(bytes);
+    taken.resize(largest->offset + largest->length);
+    taken.erase(0, largest->offset);
+    layout.segments[largest->segment].text = std::move(taken);
 }
 
 } // namespace emu

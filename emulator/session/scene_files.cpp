@@ -34,9 +34,15 @@ void loadBody(MasterInstance &master, const PluginBody &body, std::vector<std::s
 } // namespace
 
 bool Session::loadScene(std::string_view bytes, const std::string &fileName, std::string &error) {
+    return loadSceneFrom(bytes, nullptr, fileName, error);
+}
+
+bool Session::loadSceneFrom(std::string_view bytes, std::string *owned, const std::string &fileName,
+                            std::string &error) {
     SceneFileContents contents;
     bool read = isBinaryScene(bytes) ? readBinaryScene(bytes, fileName, kServerName, contents, error)
-                                     : readTextScene(bytes, fileName, kServerName, contents, error);
+                                     : readTextScene(bytes, fileName, kServerName, contents, error,
+                                                     owned != nullptr ? PlainText::Deferred : PlainText::Copied);
     if (!read) return false;
 
     std::vector<MasterInstance *> created;
@@ -59,6 +65,7 @@ bool Session::loadScene(std::string_view bytes, const std::string &fileName, std
         contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
     scene = std::move(contents.scene);
     for (size_t i = 0; i < created.size(); ++i) loadBody(*created[i], contents.bodies[i], log);
+    if (owned != nullptr) takePlainText(scene.file, contents.plainSpans, std::move(*owned));
     ++changes_;
     return true;
 }
@@ -68,7 +75,7 @@ std::string Session::saveScene(SceneForm form) { return writeScene(scene, *this,
 bool Session::loadSceneFile(const std::string &path, std::string &error) {
     std::string bytes;
     if (!readInputFile(path, bytes, error)) return false;
-    if (!loadScene(bytes, path, error)) return false;
+    if (!loadSceneFrom(bytes, &bytes, path, error)) return false;
     resolveObjectPoints(scene, std::filesystem::path(path).parent_path().string(), contentDirectory);
     return true;
 }

@@ -138,6 +138,9 @@ class Session final : private ServiceHost, private InstanceBlocks {
     uint64_t changes() const { return changes_ + screen.changes(); }
 
   private:
+    // `owned`, when not null, holds `bytes`: a text scene's plain lines are
+    // then taken from it once the bodies are loaded, instead of being copied.
+    bool loadSceneFrom(std::string_view bytes, std::string *owned, const std::string &fileName, std::string &error);
     // ServiceHost
     const Scene &servedScene() const override { return scene; }
     const char *contentFolder() const override;
