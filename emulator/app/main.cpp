@@ -10,6 +10,7 @@
 #include "app/preview_command.h"
 #include "app/render_command.h"
 #include "app/run_command.h"
+#include "app/serve_command.h"
 
 int main(int argc, char **argv) {
     // Past a file size limit (ulimit -f) a write then fails with EFBIG, and
@@ -26,6 +27,7 @@ int main(int argc, char **argv) {
     emu::addRunCommand(app, exitCode);
     emu::addPreviewCommand(app, exitCode);
     emu::addCheckCommand(app, exitCode);
+    emu::addServeCommand(app, exitCode);
     CLI11_PARSE(app, argc, argv);
     return exitCode;
 }

@@ -69,6 +69,17 @@ bool Scene::addToSelection(uint32_t id) {
     return true;
 }
 
+bool Scene::moveItem(uint32_t id, double x, double y) {
+    Item *item = find(id);
+    if (item == nullptr || (item->flags & 8u) != 0) return false;
+    if (item->placed && item->schemaX == x && item->schemaY == y) return false;
+    item->placed = true;
+    item->schemaX = x;
+    item->schemaY = y;
+    moved.insert(id);
+    return true;
+}
+
 const char *itemTypeName(ItemType type) {
     switch (type) {
     case ItemType::Object: return "object";

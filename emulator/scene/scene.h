@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +88,12 @@ class Scene {
     // that names no item.
     bool select(uint32_t id);
     bool addToSelection(uint32_t id);
+
+    // Places an item in the Schematic view, as dragging it there does; a
+    // locked item stays where it is. True when the item moved. Saving writes
+    // the new place into the item's SchematicPosition line.
+    bool moveItem(uint32_t id, double x, double y);
+    std::set<uint32_t> moved; // items moved since the file was read or last written
 
   private:
     void index(size_t from) const;

@@ -8,6 +8,7 @@
 
 #include "scene/binary_blocks.h"
 #include "scene/scene_binary_reader.h"
+#include "scene/schematic_lines.h"
 #include "scene/text_blocks.h"
 
 namespace emu {
@@ -151,6 +152,7 @@ void syncSceneLayout(Scene &scene, const InstanceBlocks &blocks) {
     std::vector<const MasterInstance *> living = blocks.blockInstances();
     dropDeadBlocks(living, layout);
     addNewBlocks(blocks, living, layout);
+    writeMovedPositions(scene);
 }
 
 void writeSceneLayout(const SceneFileLayout &layout, SceneForm form, const BodySaver &save, const SceneSink &sink) {

@@ -87,12 +87,8 @@ const Item *Session::itemNamed(const std::string &name) const {
 }
 
 bool Session::moveItem(uint32_t id, double x, double y) {
-    Item *item = scene.find(id);
-    if (item == nullptr) return false;
-    item->placed = true;
-    item->schemaX = x;
-    item->schemaY = y;
-    ++changes_;
+    if (scene.find(id) == nullptr) return false;
+    if (scene.moveItem(id, x, y)) ++changes_;
     return true;
 }
 

@@ -79,7 +79,9 @@ class Session final : private ServiceHost, private InstanceBlocks {
     // Items, their Schematic positions and Layout's item selection.
     Scene scene;
     const Item *itemNamed(const std::string &name) const;
-    // Places the item in the Schematic view; false for an unknown ID.
+    // Places the item in the Schematic view, as a drag there does (a locked
+    // item stays where it is); saving writes its SchematicPosition line.
+    // False for an unknown ID.
     bool moveItem(uint32_t id, double x, double y);
     // Replaces the selection with these items (or adds them to it), in order.
     void select(const std::vector<uint32_t> &ids, bool addToSelection = false);

@@ -1,0 +1,146 @@
+// One emulated Layout session served to browser pages. The module is called
+// from one thread only, as Layout calls it: the session thread owns the
+// session, and every action of every page is queued into it and applied in
+// the order it arrived. After each run of actions the thread publishes what
+// the pages read (the state's JSON, its version, the panel's changed boxes);
+// HTTP threads read only what was published, so a page can read the state
+// while the module waits inside a requester.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "web/panel_changes.h"
+#include "web/web_action.h"
+
+struct st_LWFileReqLocal;
+struct st_LWColorPickLocal;
+
+namespace emu {
+
+class LayoutHost;
+
+struct ServeOptions {
+    std::string scenePath;
+    std::string contentDir; // default: the scene's folder
+    std::string modulePath;
+    // How long the module waits inside a requester for the page's answer.
+    std::chrono::milliseconds requesterTimeout = std::chrono::minutes(10);
+};
+
+struct ActionReply {
+    bool ok = true;
+    std::string message;  // why the action was refused, for the page to show
+    uint64_t version = 0; // the state's version once the action was applied
+    std::string waiting;  // "file" or "color" when the action left a requester open
+};
+
+class ServedSession {
+  public:
+    explicit ServedSession(ServeOptions options);
+    ~ServedSession();
+    ServedSession(const ServedSession &) = delete;
+    ServedSession &operator=(const ServedSession &) = delete;
+
+    // Starts the session thread: the module loaded, the scene read. False
+    // with `error` when either failed (the thread has ended then).
+    bool start(std::string &error);
+    // Cancels an open requester, ends the session as Layout quits, joins.
+    void stop();
+
+    // Queues the action and waits for its reply.
+    ActionReply perform(const WebAction &action);
+
+    // The published state as JSON text, and its version.
+    std::string state() const;
+    uint64_t version() const;
+    // Waits until the version differs from `seen`, the timeout passes or the
+    // session stops; answers the version then.
+    uint64_t waitForChange(uint64_t seen, std::chrono::milliseconds timeout) const;
+    bool stopping() const;
+
+    PanelChanges &panel() { return panel_; }
+
+    // The last exported file, when its download ID is `id`.
+    bool download(uint64_t id, std::string &name, std::string &bytes) const;
+
+    // The session, for tests and benchmarks that compare it: runs `visit` on
+    // the session thread between actions and waits for it.
+    void inspect(const std::function<void(LayoutHost &)> &visit);
+
+  private:
+    struct Pending {
+        WebAction action;
+        std::function<void(LayoutHost &)> visit; // instead of an action
+        std::promise<ActionReply> reply;
+        ActionReply result;
+        bool answered = false;
+    };
+    struct Requester {
+        std::string kind; // "file" or "color"
+        std::string title;
+        std::string name;
+        int r = 0, g = 0, b = 0;
+    };
+
+    void run(std::promise<std::string> started);
+    ActionReply apply(LayoutHost &host, const WebAction &action);
+    void publish(LayoutHost &host);
+    void answerBatch();
+    std::shared_ptr<Pending> nextPending();
+    std::shared_ptr<Pending> nextAnswer(std::chrono::steady_clock::time_point deadline);
+    bool askFile(st_LWFileReqLocal &request);
+    bool askColor(st_LWColorPickLocal &request);
+    void notice(std::string text);
+    void rememberExport(const std::string &path);
+
+    ServeOptions options_;
+    std::thread thread_;
+
+    mutable std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<std::shared_ptr<Pending>> queue_;
+    bool stop_ = false;
+
+    mutable std::mutex stateMutex_;
+    mutable std::condition_variable stateChanged_;
+    std::string published_;
+    std::string lastBody_;
+    uint64_t version_ = 0;
+    bool ended_ = false;
+    struct Download {
+        uint64_t id = 0;
+        std::string name;
+        std::string bytes;
+    } download_;
+
+    // Session thread only.
+    LayoutHost *host_ = nullptr;
+    std::vector<std::shared_ptr<Pending>> batch_; // applied, answered after the next publish
+    std::shared_ptr<Pending> current_;            // the action being applied
+    std::optional<Requester> requester_;
+    std::string scenePath_;
+    bool dirty_ = false;
+    std::vector<std::string> notices_;  // the server's own messages (a failed save)
+    std::vector<std::string> messages_; // every message shown, oldest first
+    size_t seenMessages_ = 0;           // of the host's messages
+    std::string pendingExport_;         // the file a requester answer named, offered once written
+    std::vector<std::string> files_;
+    bool filesStale_ = true;
+    uint64_t nextDownload_ = 1;
+    PanelChanges panel_;
+};
+
+} // namespace emu

@@ -1,0 +1,22 @@
+// What the page shows of the session, as JSON: the items with their
+// Schematic places, the selection, the master instances, the open panel with
+// its controls, and the rows of the editor's item list. Read on the session
+// thread only.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace emu {
+
+class LayoutHost;
+struct Panel;
+
+// The panel the user sees: the newest shown panel, else the newest one made.
+Panel *visiblePanel();
+
+nlohmann::json sessionState(LayoutHost &host);
+
+// An item ID as `tessarune info` prints it: eight hexadecimal digits.
+std::string itemIdText(uint32_t id);
+
+} // namespace emu

@@ -1,0 +1,70 @@
+// What the page asks the session to do: one action per POST /api/action,
+// decoded from its JSON body with strict checks. A body that is not exactly
+// one of the documented actions is refused with a one-line reason, before
+// anything reaches the session.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace emu {
+
+// Bodies larger than this are refused before they are read in full.
+constexpr size_t kMaxRequestBody = 1024 * 1024;
+
+enum class ActionType {
+    Mouse,
+    Key,
+    SetValue,
+    Press,
+    ClosePanel,
+    OpenEditor,
+    AddMaster,
+    RemoveMaster,
+    Select,
+    MoveItems,
+    Answer,
+    Save,
+    Open,
+};
+
+enum class PointerAction { Down, Move, Up };
+enum class Modifier { Ctrl, Alt, Shift };
+enum class AnswerKind { File, Color, Cancel };
+
+struct ItemMove {
+    uint32_t id = 0;
+    double x = 0;
+    double y = 0;
+};
+
+struct WebAction {
+    ActionType type = ActionType::Save;
+    PointerAction pointer = PointerAction::Move; // mouse, key ("down"/"up")
+    int x = 0, y = 0, buttons = 0;               // mouse
+    Modifier key = Modifier::Ctrl;               // key
+    std::string label;                           // set-value, press
+    std::string value;                           // set-value
+    int instance = 0;                            // open-editor, remove-master (1 is the first)
+    std::vector<uint32_t> ids;                   // select
+    bool add = false;                            // select
+    std::vector<ItemMove> moves;                 // move-items
+    AnswerKind answer = AnswerKind::Cancel;      // answer
+    std::string name;                            // answer a file requester
+    int r = 0, g = 0, b = 0;                     // answer a colour picker
+    std::string file;                            // open
+};
+
+// False with `reason` (one line, no trailing newline) for anything but one of
+// the documented actions: bad JSON, a body that is not an object, an unknown
+// type or field, a field of the wrong type, an integer outside int or its
+// allowed range, a string holding NUL, lists longer than their bound.
+bool decodeAction(std::string_view body, WebAction &action, std::string &reason);
+
+// The "type" word of each action, as the page sends it.
+const char *actionTypeName(ActionType type);
+
+} // namespace emu

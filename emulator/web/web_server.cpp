@@ -1,0 +1,199 @@
+// Routes and their answers. Every response carries the content security
+// policy and nosniff; refusals are plain text of one line.
+#include "web/web_server.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+
+#include "web/page_assets.h"
+#include "web/request_guard.h"
+#include "web/served_session.h"
+
+namespace emu {
+
+namespace {
+
+// Server-Sent Events connections each hold one HTTP thread while open.
+constexpr size_t kThreads = 48;
+constexpr auto kKeepAliveComment = std::chrono::seconds(15);
+
+void refuse(httplib::Response &res, int status, const std::string &reason) {
+    res.status = status;
+    res.set_content(reason + "\n", "text/plain; charset=utf-8");
+}
+
+bool decimal(const std::string &text, uint64_t &value) {
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoull(text);
+    return true;
+}
+
+std::string replyJson(const ActionReply &reply) {
+    nlohmann::json body;
+    body["ok"] = reply.ok;
+    if (!reply.ok) body["message"] = reply.message;
+    body["version"] = reply.version;
+    if (!reply.waiting.empty()) body["waiting"] = reply.waiting;
+    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+} // namespace
+
+bool isLoopbackHost(const std::string &host) {
+    return host == "127.0.0.1" || host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+WebServer::WebServer(ServedSession &session, WebServerOptions options)
+    : session_(session), options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {}
+
+WebServer::~WebServer() { stop(); }
+
+bool WebServer::bind(std::string &error) {
+    token_ = newAccessToken();
+    if (token_.empty()) {
+        error = "the operating system's random source could not be read";
+        return false;
+    }
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    server_->set_payload_max_length(kMaxRequestBody);
+    server_->set_keep_alive_max_count(100000);
+    server_->set_default_headers({{"Content-Security-Policy", "default-src 'self'"},
+                                  {"X-Content-Type-Options", "nosniff"},
+                                  {"Cache-Control", "no-store"},
+                                  {"Referrer-Policy", "no-referrer"}});
+    routes();
+    if (options_.port == 0) {
+        port_ = server_->bind_to_any_port(options_.host);
+    } else {
+        port_ = server_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
+    }
+    if (port_ <= 0) {
+        error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+        return false;
+    }
+    return true;
+}
+
+std::string WebServer::url() const {
+    bool ipv6 = options_.host.find(':') != std::string::npos;
+    std::string host = options_.host == "0.0.0.0" || options_.host == "::" ? "127.0.0.1"
+                       : ipv6                                              ? "[" + options_.host + "]"
+                                                                           : options_.host;
+    return "http://" + host + ":" + std::to_string(port_) + "/?token=" + token_;
+}
+
+void WebServer::serve() { server_->listen_after_bind(); }
+
+void WebServer::stop() {
+    if (server_ != nullptr) server_->stop();
+}
+
+void WebServer::routes() {
+    httplib::Server &server = *server_;
+    server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        GuardConfig config{token_, options_.host, port_};
+        std::string host = req.get_header_value("Host"), origin = req.get_header_value("Origin");
+        std::string cookie = req.get_header_value("Cookie"), query = req.get_param_value("token");
+        GuardVerdict verdict = checkRequest(config, RequestFacts{req.method, host, origin, cookie, query});
+        if (verdict.allowed) return httplib::Server::HandlerResponse::Unhandled;
+        refuse(res, 403, verdict.reason);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    if (options_.verbose)
+        server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+            std::printf("%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+            std::fflush(stdout);
+        });
+    server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
+        if (res.body.empty())
+            refuse(res, res.status,
+                   res.status == 413   ? "the request body is larger than 1 MiB"
+                   : res.status == 404 ? "no such page"
+                                       : "the request was refused");
+    });
+
+    // The token in the address becomes a cookie the page's scripts cannot
+    // read, and leaves the address bar.
+    server.Get("/", [this](const httplib::Request &req, httplib::Response &res) {
+        if (req.has_param("token")) {
+            res.status = 303;
+            res.set_header("Location", "/");
+            res.set_header("Set-Cookie",
+                           std::string(kTokenCookie) + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
+            return;
+        }
+        const PageAsset *asset = findPageAsset("/");
+        res.set_content(reinterpret_cast<const char *>(asset->bytes), asset->size,
+                        std::string(asset->contentType).c_str());
+    });
+    server.Get(R"(/([A-Za-z0-9_.-]+))", [](const httplib::Request &req, httplib::Response &res) {
+        const PageAsset *asset = findPageAsset(req.path);
+        if (asset == nullptr) return refuse(res, 404, "no such file");
+        res.set_content(reinterpret_cast<const char *>(asset->bytes), asset->size,
+                        std::string(asset->contentType).c_str());
+    });
+
+    server.Get("/api/state", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_content(session_.state(), "application/json");
+    });
+    server.Get("/api/updates", [this](const httplib::Request &, httplib::Response &res) {
+        auto seen = std::make_shared<uint64_t>(0);
+        res.set_chunked_content_provider("text/event-stream", [this, seen](size_t, httplib::DataSink &sink) {
+            uint64_t now = *seen == 0 ? session_.version() : session_.waitForChange(*seen, kKeepAliveComment);
+            if (session_.stopping()) {
+                sink.done();
+                return true;
+            }
+            std::string event =
+                now != *seen ? "data: {\"version\": " + std::to_string(now) + "}\n\n" : std::string(": alive\n\n");
+            *seen = now;
+            return sink.write(event.data(), event.size());
+        });
+    });
+
+    server.Get("/api/panel/full.png", [this](const httplib::Request &, httplib::Response &res) {
+        std::vector<uint8_t> png = session_.panel().fullPng();
+        if (png.empty()) return refuse(res, 404, "no panel is open");
+        res.set_content(reinterpret_cast<const char *>(png.data()), png.size(), "image/png");
+    });
+    server.Get("/api/panel/changes", [this](const httplib::Request &req, httplib::Response &res) {
+        uint64_t since = 0, frame = 0;
+        if (!decimal(req.get_param_value("since"), since)) return refuse(res, 400, "\"since\" must be a frame number");
+        nlohmann::json rects = nlohmann::json::array();
+        for (const PanelBox &box : session_.panel().changesSince(since, frame))
+            rects.push_back({{"x", box.x},
+                             {"y", box.y},
+                             {"w", box.w},
+                             {"h", box.h},
+                             {"url", "/api/panel/rect/" + std::to_string(box.id) + ".png"}});
+        res.set_content(nlohmann::json{{"frame", frame}, {"rects", rects}}.dump(), "application/json");
+    });
+    server.Get(R"(/api/panel/rect/(\d{1,19})\.png)", [this](const httplib::Request &req, httplib::Response &res) {
+        uint64_t id = 0;
+        if (!decimal(req.matches[1], id)) return refuse(res, 400, "bad rectangle number");
+        std::vector<uint8_t> png = session_.panel().boxPng(id);
+        if (png.empty()) return refuse(res, 404, "that rectangle is no longer kept");
+        res.set_content(reinterpret_cast<const char *>(png.data()), png.size(), "image/png");
+    });
+
+    server.Post("/api/action", [this](const httplib::Request &req, httplib::Response &res) {
+        WebAction action;
+        std::string reason;
+        if (!decodeAction(req.body, action, reason)) return refuse(res, 400, reason);
+        res.set_content(replyJson(session_.perform(action)), "application/json");
+    });
+
+    server.Get(R"(/api/download/(\d{1,19}))", [this](const httplib::Request &req, httplib::Response &res) {
+        uint64_t id = 0;
+        std::string name, bytes;
+        if (!decimal(req.matches[1], id) || !session_.download(id, name, bytes))
+            return refuse(res, 404, "no such export");
+        std::string safe;
+        for (char c : name) safe += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+        res.set_header("Content-Disposition", "attachment; filename=\"" + safe + "\"");
+        res.set_content(bytes, "application/xml");
+    });
+}
+
+} // namespace emu
