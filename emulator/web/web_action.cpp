@@ -45,7 +45,9 @@ bool fail(std::string &reason, std::string text) {
 bool readInt(const char *field, const json &value, long long low, long long high, int &out, std::string &reason) {
     if (value.is_number_float()) return fail(reason, std::string("\"") + field + "\" must be an integer");
     if (value.is_number_unsigned()) {
-        if (value.get<unsigned long long>() > static_cast<unsigned long long>(high))
+        unsigned long long number = value.get<unsigned long long>();
+        if (number > static_cast<unsigned long long>(high) ||
+            (low > 0 && number < static_cast<unsigned long long>(low)))
             return fail(reason, std::string("\"") + field + "\" is out of range");
         out = static_cast<int>(value.get<unsigned long long>());
         return true;

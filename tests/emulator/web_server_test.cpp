@@ -1,0 +1,316 @@
+// `tessarune serve` over loopback: the security refusals (each one changes
+// nothing), the token exchange, the headers every answer carries, and the
+// session driven through its actions: the editor, a requester answered from
+// the page, the export offered for download, a Schematic move saved.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "test_files.h"
+#include "web/request_guard.h"
+#include "web/served_session.h"
+#include "web/web_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct ServedFixture : ::testing::Test {
+    fs::path folder;
+    std::unique_ptr<emu::ServedSession> session;
+    std::unique_ptr<emu::WebServer> server;
+    std::thread listening;
+    std::string origin;
+
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tessarune_web_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "content");
+        fs::copy_file(fs::path(TESSARUNE_SOURCE_DIR) / "examples/hero.lws", folder / "content/hero.lws");
+        session =
+            std::make_unique<emu::ServedSession>(emu::ServeOptions{.scenePath = (folder / "content/hero.lws").string(),
+                                                                   .contentDir = "",
+                                                                   .modulePath = TESSARUNE_MODULE_PATH});
+        std::string error;
+        ASSERT_TRUE(session->start(error)) << error;
+        server = std::make_unique<emu::WebServer>(*session, emu::WebServerOptions{});
+        ASSERT_TRUE(server->bind(error)) << error;
+        listening = std::thread([this] { server->serve(); });
+        origin = "http://127.0.0.1:" + std::to_string(server->port());
+    }
+
+    void TearDown() override {
+        // The session first: it wakes the update streams the HTTP threads wait in.
+        if (session) session->stop();
+        if (server) server->stop();
+        if (listening.joinable()) listening.join();
+        fs::remove_all(folder);
+    }
+
+    httplib::Client client() {
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_read_timeout(10, 0);
+        return c;
+    }
+    httplib::Headers authorised() const {
+        return {{"Cookie", std::string(emu::kTokenCookie) + "=" + server->token()}, {"Origin", origin}};
+    }
+    json post(const std::string &body) {
+        auto result = client().Post("/api/action", authorised(), body, "application/json");
+        EXPECT_TRUE(result);
+        EXPECT_EQ(result->status, 200) << body << ": " << result->body;
+        return json::parse(result->body);
+    }
+    json state() {
+        auto result = client().Get("/api/state", authorised());
+        EXPECT_TRUE(result);
+        return json::parse(result->body);
+    }
+};
+
+TEST_F(ServedFixture, TheTokenBecomesAStrictHttpOnlyCookie) {
+    auto result = client().Get("/?token=" + server->token());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 303);
+    EXPECT_EQ(result->get_header_value("Location"), "/");
+    EXPECT_EQ(result->get_header_value("Set-Cookie"),
+              "tessarune=" + server->token() + "; HttpOnly; SameSite=Strict; Path=/");
+    EXPECT_EQ(server->token().size(), 32u);
+    EXPECT_EQ(server->token().find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(server->url(), origin + "/?token=" + server->token());
+
+    auto page = client().Get("/", authorised());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find("<"), std::string::npos);
+}
+
+struct Refusal {
+    const char *what;
+    const char *method;
+    httplib::Headers headers; // beside Host, which every request carries
+    bool withCookie;
+    const char *path;
+    std::string body;
+    int status;
+    const char *reason;
+};
+
+TEST_F(ServedFixture, RefusedRequestsChangeNothing) {
+    std::string cookie = std::string(emu::kTokenCookie) + "=" + server->token();
+    std::string host = "127.0.0.1:" + std::to_string(server->port());
+    const std::string save = R"({"type":"add-master"})";
+    const Refusal cases[] = {
+        {"no token", "GET", {}, false, "/api/state", "", 403, "no valid access token"},
+        {"a wrong token",
+         "GET",
+         {{"Cookie", "tessarune=0123456789abcdef0123456789abcdef"}},
+         false,
+         "/api/state",
+         "",
+         403,
+         "no valid access token"},
+        {"a wrong token in the query", "GET", {}, false, "/api/state?token=00", "", 403, "no valid access token"},
+        {"no token on an action",
+         "POST",
+         {{"Origin", origin}},
+         false,
+         "/api/action",
+         save,
+         403,
+         "no valid access token"},
+        {"a foreign Host (DNS rebinding)",
+         "GET",
+         {{"Host", "evil.example:" + std::to_string(server->port())}},
+         true,
+         "/api/state",
+         "",
+         403,
+         "the Host header"},
+        {"a Host with another port",
+         "POST",
+         {{"Host", "localhost:1"}, {"Origin", "http://localhost:1"}},
+         true,
+         "/api/action",
+         save,
+         403,
+         "the Host header"},
+        {"no Origin on an action", "POST", {}, true, "/api/action", save, 403, "Origin"},
+        {"a cross-site Origin", "POST", {{"Origin", "http://evil.example"}}, true, "/api/action", save, 403, "Origin"},
+        {"an Origin of another port",
+         "POST",
+         {{"Origin", "http://127.0.0.1:1"}},
+         true,
+         "/api/action",
+         save,
+         403,
+         "Origin"},
+        {"a body over 1 MiB",
+         "POST",
+         {{"Origin", origin}},
+         true,
+         "/api/action",
+         R"({"type":"set-value","label":"Tab Name","value":")" + std::string(2 << 20, 'a') + "\"}",
+         413,
+         "1 MiB"},
+        {"bad JSON", "POST", {{"Origin", origin}}, true, "/api/action", "{\"type\":", 400, "not valid JSON"},
+        {"an unknown field",
+         "POST",
+         {{"Origin", origin}},
+         true,
+         "/api/action",
+         R"({"type":"add-master","n":2})",
+         400,
+         "unknown field \"n\""},
+        {"a frame that is no number", "GET", {}, true, "/api/panel/changes?since=x", "", 400, "frame number"},
+    };
+    json before = state();
+    for (const Refusal &refusal : cases) {
+        httplib::Headers headers = refusal.headers;
+        if (refusal.withCookie) headers.emplace("Cookie", cookie);
+        if (headers.find("Host") == headers.end()) headers.emplace("Host", host);
+        httplib::Client c = client();
+        auto result = std::string(refusal.method) == "GET"
+                          ? c.Get(refusal.path, headers)
+                          : c.Post(refusal.path, headers, refusal.body, "application/json");
+        ASSERT_TRUE(result) << refusal.what;
+        EXPECT_EQ(result->status, refusal.status) << refusal.what;
+        EXPECT_NE(result->body.find(refusal.reason), std::string::npos) << refusal.what << ": " << result->body;
+        EXPECT_EQ(result->body.find('\n'), result->body.size() - 1) << refusal.what << ": one line";
+        EXPECT_EQ(result->get_header_value("Content-Security-Policy"), "default-src 'self'") << refusal.what;
+        EXPECT_EQ(result->get_header_value("X-Content-Type-Options"), "nosniff") << refusal.what;
+    }
+    json after = state();
+    EXPECT_EQ(after["version"], before["version"]);
+    EXPECT_EQ(after["instances"].size(), 1u);
+    EXPECT_EQ(readFile(folder / "content/hero.lws"), readFile(fs::path(TESSARUNE_SOURCE_DIR) / "examples/hero.lws"));
+}
+
+TEST_F(ServedFixture, NamesOutsideTheContentDirectoryAreRefused) {
+    writeFile(folder / "outside.lws", readFile(folder / "content/hero.lws"));
+    fs::create_symlink(folder, folder / "content/up");
+    for (const std::string &name :
+         std::vector<std::string>{"../outside.lws", "/etc/passwd", (folder / "outside.lws").string(), "up/outside.lws",
+                                  "sub/../../outside.lws", "a\\b.lws"}) {
+        json reply = post(json{{"type", "open"}, {"file", name}}.dump());
+        EXPECT_FALSE(reply["ok"]) << name;
+        EXPECT_FALSE(reply["message"].get<std::string>().empty()) << name;
+    }
+    EXPECT_EQ(state()["files"], json::array({"hero.lws"})) << "the symbolic link is not followed";
+
+    ASSERT_TRUE(post(R"({"type":"open-editor"})")["ok"]);
+    json asked = post(R"({"type":"press","label":"Export"})");
+    EXPECT_EQ(asked["waiting"], "file");
+    json refused = post(R"({"type":"answer","kind":"file","name":"up/outside.xml"})");
+    EXPECT_FALSE(refused["ok"]);
+    EXPECT_EQ(state()["requester"]["kind"], "file") << "the requester stays open";
+    EXPECT_TRUE(post(R"({"type":"answer","cancel":true})")["ok"]);
+    EXPECT_TRUE(state()["requester"].is_null());
+    EXPECT_FALSE(fs::exists(folder / "outside.xml"));
+}
+
+TEST_F(ServedFixture, AnExportAnsweredFromThePageIsOfferedForDownload) {
+    ASSERT_TRUE(post(R"({"type":"open-editor"})")["ok"]);
+    json opened = state();
+    ASSERT_TRUE(opened["panel"]["open"]);
+    EXPECT_EQ(opened["panel"]["width"], 454);
+
+    ASSERT_TRUE(post(R"({"type":"set-value","label":"Width","value":"5000"})")["ok"]);
+    json controls = state()["panel"]["controls"];
+    for (const json &control : controls) {
+        if (control["label"] == "Width") {
+            EXPECT_EQ(control["value"], "1024") << "the module clamps the width";
+        }
+    }
+
+    // The colour picker: the page's answer reaches the module.
+    json picked = post(R"({"type":"press","label":"Normal Color"})");
+    EXPECT_EQ(picked["waiting"], "color");
+    EXPECT_EQ(state()["requester"]["kind"], "color");
+    EXPECT_FALSE(post(R"({"type":"answer","kind":"file","name":"x"})")["ok"]) << "a colour is asked for";
+    EXPECT_TRUE(post(R"({"type":"answer","kind":"color","r":10,"g":20,"b":30})")["ok"]);
+    EXPECT_TRUE(state()["requester"].is_null());
+
+    EXPECT_EQ(post(R"({"type":"press","label":"Export"})")["waiting"], "file");
+    json done = post(R"({"type":"answer","kind":"file","name":"picker"})");
+    EXPECT_TRUE(done["ok"]);
+    json after = state();
+    ASSERT_TRUE(after["download"].is_object()) << after.dump();
+    EXPECT_EQ(after["download"]["name"], "picker.xml");
+    auto file = client().Get(after["download"]["url"].get<std::string>(), authorised());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 200);
+    EXPECT_EQ(file->get_header_value("Content-Disposition"), "attachment; filename=\"picker.xml\"");
+    EXPECT_EQ(file->body, readFile(folder / "content/picker.xml"));
+    EXPECT_NE(file->body.find("charSelectPanel"), std::string::npos);
+}
+
+TEST_F(ServedFixture, PanelChangesComeAsBoxesOfTheFramebuffer) {
+    ASSERT_TRUE(post(R"({"type":"open-editor"})")["ok"]);
+    uint64_t frame = state()["panel"]["frame"];
+    auto full = client().Get("/api/panel/full.png", authorised());
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(full->body.substr(1, 3), "PNG");
+
+    ASSERT_TRUE(post(R"({"type":"set-value","label":"Tab Name","value":"Arms"})")["ok"]);
+    auto changes = client().Get("/api/panel/changes?since=" + std::to_string(frame), authorised());
+    ASSERT_TRUE(changes);
+    json boxes = json::parse(changes->body);
+    EXPECT_GT(boxes["frame"].get<uint64_t>(), frame);
+    ASSERT_FALSE(boxes["rects"].empty());
+    for (const json &box : boxes["rects"]) {
+        EXPECT_LT(box["w"].get<int>() * box["h"].get<int>(), 454 * 540) << "only what changed";
+        auto png = client().Get(box["url"].get<std::string>(), authorised());
+        ASSERT_TRUE(png);
+        EXPECT_EQ(png->status, 200);
+    }
+    // From before the panel was there: the whole panel first.
+    auto old = client().Get("/api/panel/changes?since=0", authorised());
+    json whole = json::parse(old->body);
+    ASSERT_EQ(whole["rects"].size(), boxes["rects"].size() + 1);
+    EXPECT_EQ(whole["rects"][0]["w"], 454);
+    EXPECT_EQ(whole["rects"][0]["h"], 540);
+}
+
+TEST_F(ServedFixture, UpdatesArePushedToEveryListener) {
+    std::string cookie = std::string(emu::kTokenCookie) + "=" + server->token();
+    std::string received;
+    std::thread listener([&] {
+        httplib::Client c = client();
+        c.Get("/api/updates", {{"Cookie", cookie}}, [&](const char *data, size_t size) {
+            received.append(data, size);
+            return received.find("data:", received.find("data:") + 1) == std::string::npos;
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    uint64_t version = post(R"({"type":"add-master"})")["version"];
+    listener.join();
+    EXPECT_NE(received.find("data: {\"version\": " + std::to_string(version) + "}"), std::string::npos) << received;
+}
+
+TEST_F(ServedFixture, AMovedItemIsSavedInItsSchematicLine) {
+    ASSERT_TRUE(post(R"({"type":"move-items","moves":[{"id":"10000001","x":1.5,"y":-2}]})")["ok"]);
+    json moved = state();
+    EXPECT_TRUE(moved["scene"]["dirty"]);
+    for (const json &item : moved["items"]) {
+        if (item["id"] == "10000001") {
+            EXPECT_EQ(item["x"], 1.5);
+        }
+    }
+    ASSERT_TRUE(post(R"({"type":"save"})")["ok"]);
+    EXPECT_FALSE(state()["scene"]["dirty"]);
+    std::string saved = readFile(folder / "content/hero.lws");
+    EXPECT_NE(saved.find("SchematicPosition 1.500000 -2.000000\n"), std::string::npos);
+    EXPECT_EQ(saved.size(), readFile(fs::path(TESSARUNE_SOURCE_DIR) / "examples/hero.lws").size() +
+                                std::string("1.500000 -2.000000").size() - std::string("0 3").size());
+}
+
+} // namespace
