@@ -1,0 +1,89 @@
+// The editor panel in the page: opening it on the example scene, typing into
+// its fields, the colour dialog, the selection from the Schematic view and a
+// drag in the tab list, each checked through what the page shows or what the
+// saved scene holds.
+'use strict';
+const {
+  test, expect, sessionState, openEditor, control, centre, pressControl, typeInto, dragPanel,
+  panelPixel, saveAndRead, panelDrawn,
+} = require('./support');
+
+// Tab rows of the editor's tab list are clicked at y 91 (row 0) and 127 (row 2).
+const TAB_ROW = (row) => ({ x: 30, y: 91 + 18 * row });
+
+const tabNames = (info) => [...info.matchAll(/^ {2}tab: name "([^"]*)"/gm)].map((m) => m[1]);
+
+test('opens the editor on the example scene', async ({ app }, testInfo) => {
+  await openEditor(app);
+  await expect(app.locator('#panel')).toHaveJSProperty('width', 454);
+  await expect(app.locator('#panel')).toHaveJSProperty('height', 540);
+  await expect(app.locator('#editor-items li')).toHaveCount(13);
+  await expect(app.locator('#editor-items li').first()).toHaveText('Hero_Root');
+  // The panel is drawn: the Character Name field shows the picker's name in
+  // dark text on the light field, so its rectangle holds more than one colour.
+  const name = await control(app, 'Character Name');
+  expect(new Set(await Promise.all([0, 4, 8, 12, 16, 20].map((dx) =>
+    panelPixel(app, { x: name.x + 4 + dx, y: centre(name).y }).then(String)))).size).toBeGreaterThan(1);
+  await app.screenshot({ path: process.env.TESSARUNE_SCREENSHOT || testInfo.outputPath('page.png') });
+});
+
+test('adds a tab and types its name', async ({ app, server }) => {
+  await openEditor(app);
+  await pressControl(app, 'Add');
+  await typeInto(app, 'Tab Name', 'Feet');
+  expect((await control(app, 'Tab Name')).value).toBe('Feet');
+  expect(tabNames(await saveAndRead(app, server))).toEqual(['Body', 'Hands', 'Mesh', 'Feet']);
+});
+
+test('a number field clamps what is typed', async ({ app }) => {
+  await openEditor(app);
+  await typeInto(app, 'Width', '5000');
+  expect((await control(app, 'Width')).value).toBe('1024');
+  // Opening the field again shows the stored value; Escape leaves it.
+  await pressControl(app, 'Width');
+  await expect(app.locator('#field-input')).toHaveValue('1024');
+  await app.locator('#field-input').fill('7');
+  await app.locator('#field-input').press('Escape');
+  await expect(app.locator('#field-input')).toBeHidden();
+  expect((await control(app, 'Width')).value).toBe('1024');
+});
+
+test('picks a colour in the dialog and shows it in the swatch', async ({ app }) => {
+  await openEditor(app);
+  const swatch = centre(await control(app, 'Normal Color'));
+  expect(await panelPixel(app, swatch)).toEqual([255, 255, 255]);
+  await pressControl(app, 'Normal Color');
+  const dialog = app.getByRole('dialog');
+  await expect(dialog).toBeVisible();
+  await expect(dialog.locator('#color-input')).toHaveValue('#ffffff');
+  await dialog.locator('#color-input').fill('#1080fe');
+  await dialog.getByRole('button', { name: 'OK' }).click();
+  await expect(dialog).toBeHidden();
+  await panelDrawn(app);
+  await expect.poll(() => panelPixel(app, swatch)).toEqual([16, 128, 254]);
+  // Cancel leaves the colour as it is.
+  await pressControl(app, 'Normal Color');
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+  await expect(dialog).toBeHidden();
+  await panelDrawn(app);
+  expect(await panelPixel(app, swatch)).toEqual([16, 128, 254]);
+});
+
+test('adds the items selected in the Schematic view', async ({ app }) => {
+  await openEditor(app);
+  await app.locator('[data-item-id="10000001"]').click();
+  await app.locator('[data-item-id="10000002"]').click({ modifiers: ['Shift'] });
+  await expect(app.locator('#item-list li.selected')).toHaveText([/Hips/, /Chest/]);
+  expect((await sessionState(app)).selection).toEqual(['10000001', '10000002']);
+  await pressControl(app, 'Add Select Item');
+  const rows = app.locator('#editor-items li');
+  await expect(rows).toHaveCount(15);
+  await expect(rows.nth(13)).toHaveText('Hips');
+  await expect(rows.nth(14)).toHaveText('Chest');
+});
+
+test('drags a tab in the tab list', async ({ app, server }) => {
+  await openEditor(app);
+  await dragPanel(app, TAB_ROW(0), TAB_ROW(2), 2);
+  expect(tabNames(await saveAndRead(app, server))).toEqual(['Hands', 'Mesh', 'Body']);
+});
