@@ -42,3 +42,9 @@ add_test(NAME fuzz_picker_reader
           -DWORK=${FUZZ_BUILD}/work/picker -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
           -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
 set_tests_properties(fuzz_picker_reader PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 900 LABELS fuzz)
+
+add_test(NAME fuzz_web_request
+  COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_BUILD}/web_request_fuzz -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/web
+          -DWORK=${FUZZ_BUILD}/work/web -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
+          -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
+set_tests_properties(fuzz_web_request PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 900 LABELS fuzz)
