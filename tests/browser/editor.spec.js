@@ -12,12 +12,16 @@ const {
 const TAB_ROW = (row) => ({ x: 30, y: 91 + 18 * row });
 
 const tabNames = (info) => [...info.matchAll(/^ {2}tab: name "([^"]*)"/gm)].map((m) => m[1]);
+// The item names of each tab, in order, as `tessarune info` lists them.
+const tabItems = (info) => info.split(/^ {2}tab: /m).slice(1).map((tab) =>
+  [...tab.matchAll(/^ {6}id \d+ {2}\([0-9A-F]{8} (.*)\)$/gm)].map((m) => m[1]));
 
 test('opens the editor on the example scene', async ({ app }, testInfo) => {
   await openEditor(app);
   await expect(app.locator('#panel')).toHaveJSProperty('width', 454);
   await expect(app.locator('#panel')).toHaveJSProperty('height', 540);
-  await expect(app.locator('#editor-items li')).toHaveCount(13);
+  // The rows the editor's item list shows: the first 12 of the Body tab's 13.
+  await expect(app.locator('#editor-items li')).toHaveCount(12);
   await expect(app.locator('#editor-items li').first()).toHaveText('Hero_Root');
   // The panel is drawn: the Character Name field shows the picker's name in
   // dark text on the light field, so its rectangle holds more than one colour.
@@ -69,17 +73,17 @@ test('picks a colour in the dialog and shows it in the swatch', async ({ app }) 
   expect(await panelPixel(app, swatch)).toEqual([16, 128, 254]);
 });
 
-test('adds the items selected in the Schematic view', async ({ app }) => {
+test('adds the items selected in the Schematic view', async ({ app, server }) => {
   await openEditor(app);
   await app.locator('[data-item-id="10000001"]').click();
   await app.locator('[data-item-id="10000002"]').click({ modifiers: ['Shift'] });
   await expect(app.locator('#item-list li.selected')).toHaveText([/Hips/, /Chest/]);
   expect((await sessionState(app)).selection).toEqual(['10000001', '10000002']);
   await pressControl(app, 'Add Select Item');
-  const rows = app.locator('#editor-items li');
-  await expect(rows).toHaveCount(15);
-  await expect(rows.nth(13)).toHaveText('Hips');
-  await expect(rows.nth(14)).toHaveText('Chest');
+  await panelDrawn(app);
+  const body = tabItems(await saveAndRead(app, server))[0];
+  expect(body).toHaveLength(15);
+  expect(body.slice(13)).toEqual(['Hips', 'Chest']);
 });
 
 test('drags a tab in the tab list', async ({ app, server }) => {

@@ -23,6 +23,7 @@ function request(server, { method = 'GET', path: target = '/api/state', headers 
 }
 
 const save = JSON.stringify({ type: 'save' });
+const huge = JSON.stringify({ type: 'save', pad: 'x'.repeat(2 * 1024 * 1024) });
 
 test('refuses requests that do not come from the page', async ({ server }) => {
   const cookie = `tessarune=${server.token}`;
@@ -37,8 +38,10 @@ test('refuses requests that do not come from the page', async ({ server }) => {
     { name: 'a foreign Host (DNS rebinding)', ask: { headers: { Cookie: cookie, Host: `attacker.example:${server.port}` } }, status: 403 },
     { name: 'a cross-origin POST', ask: post(Object.assign({ Origin: 'http://attacker.example' }, own)), status: 403 },
     { name: 'a POST without an Origin', ask: post(own), status: 403 },
-    { name: 'an oversized body', ask: post(Object.assign({ Origin: server.origin }, own),
-      JSON.stringify({ type: 'save', pad: 'x'.repeat(2 * 1024 * 1024) })), status: [413, 'closed'] },
+    { name: 'an oversized body', ask: post(Object.assign({ Origin: server.origin, 'Content-Length': huge.length }, own),
+      huge), status: [413, 'closed'] },
+    { name: 'an oversized body in chunks', ask: post(Object.assign({ Origin: server.origin }, own), huge),
+      status: [400, 413, 'closed'] },
     { name: 'a static path with ..', ask: { path: '/%2e%2e/%2e%2e/etc/passwd', headers: own }, status: [400, 403, 404] },
     { name: 'a scene path with ..', ask: post(Object.assign({ Origin: server.origin }, own),
       JSON.stringify({ type: 'open', file: '../hero.lws' })), status: 200, refused: true },

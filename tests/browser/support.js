@@ -82,7 +82,7 @@ async function openApp(page, server) {
 
 // The session's state as the page's own cookie reads it.
 async function sessionState(page) {
-  const response = await page.request.get('/api/state');
+  const response = await page.request.get(new URL('/api/state', page.url()).href);
   expect(response.ok()).toBeTruthy();
   return response.json();
 }
