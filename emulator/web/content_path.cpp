@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "files/path_confinement.h"
+
 namespace emu {
 
 namespace fs = std::filesystem;
@@ -27,7 +29,7 @@ bool sceneName(const fs::path &path) {
 
 } // namespace
 
-bool confinedPath(const std::string &contentDir, std::string_view name, std::string &full, std::string &message) {
+bool contentFilePath(const std::string &contentDir, std::string_view name, std::string &full, std::string &message) {
     auto refuse = [&](const std::string &why) {
         message = "\"" + std::string(name.substr(0, 80)) + "\": " + why;
         for (char &c : message)
@@ -38,18 +40,22 @@ bool confinedPath(const std::string &contentDir, std::string_view name, std::str
     if (name.size() > kMaxName) return refuse("the name is too long");
     if (name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos)
         return refuse("the name holds a character file names here may not hold");
-    fs::path given{std::string(name)};
-    if (given.is_absolute() || name.front() == '/' || name.find(':') == 1)
+    if (name.front() == '/' || name.find(':') == 1)
         return refuse("only names inside the content directory are allowed, not absolute paths");
-    for (const fs::path &part : given)
-        if (part == "..") return refuse("\"..\" may not leave the content directory");
+    std::string joined, reason;
+    if (!confinedPath(contentDir, name, joined, reason)) {
+        for (char &c : reason)
+            if (static_cast<unsigned char>(c) < 0x20) c = '?';
+        message = reason;
+        return false;
+    }
     std::error_code error;
     fs::path base = fs::canonical(contentDir, error);
     if (error) return refuse("the content directory cannot be read");
-    fs::path resolved = fs::weakly_canonical(base / given, error);
+    fs::path resolved = fs::weakly_canonical(base / fs::path(std::string(name)), error);
     if (error || !inside(base, resolved) || resolved == base)
         return refuse("the name leads outside the content directory");
-    full = (base / given).string();
+    full = (base / fs::path(std::string(name))).string();
     return true;
 }
 

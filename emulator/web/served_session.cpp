@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
+#include "files/input_file.h"
 #include "loader/layout_host.h"
 #include "scene/scene_file.h"
 #include "script/panel_reader.h"
@@ -47,16 +47,6 @@ std::string exportedName(const std::string &path) {
     if (path.find(".xml") != std::string::npos || path.find(".XML") != std::string::npos || path.size() >= 256)
         return path;
     return path + ".xml";
-}
-
-bool readBounded(const std::string &path, std::string &bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    auto size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxDownload) return false;
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return static_cast<bool>(in) || in.eof();
 }
 
 } // namespace
@@ -237,8 +227,11 @@ void ServedSession::answerBatch() {
 void ServedSession::notice(std::string text) { notices_.push_back(std::move(text)); }
 
 void ServedSession::rememberExport(const std::string &path) {
-    std::string bytes;
-    if (!readBounded(path, bytes)) return;
+    std::string bytes, error;
+    if (!readInputFile(path, bytes, error, kMaxDownload)) {
+        notice("The export cannot be offered for download: " + error);
+        return;
+    }
     std::lock_guard lock(stateMutex_);
     download_ = Download{nextDownload_++, std::filesystem::path(path).filename().string(), std::move(bytes)};
 }
@@ -330,7 +323,7 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
         return {};
     case ActionType::Open: {
         std::string full;
-        if (!confinedPath(options_.contentDir, action.file, full, reason)) return refused(reason);
+        if (!contentFilePath(options_.contentDir, action.file, full, reason)) return refused(reason);
         if (!loadSceneFile(host, full, reason)) return refused(reason);
         scenePath_ = full;
         dirty_ = false;
@@ -369,9 +362,9 @@ bool ServedSession::askFile(LWFileReqLocal &request) {
             return false;
         }
         std::string full, message;
-        bool fits = confinedPath(options_.contentDir, given.name, full, message) &&
-                    confinedPath(options_.contentDir, exportedName(given.name), full, message) &&
-                    confinedPath(options_.contentDir, given.name, full, message);
+        bool fits = contentFilePath(options_.contentDir, given.name, full, message) &&
+                    contentFilePath(options_.contentDir, exportedName(given.name), full, message) &&
+                    contentFilePath(options_.contentDir, given.name, full, message);
         if (fits && !fillFileRequest(full, request)) {
             fits = false;
             message = "\"" + given.name + "\": the name is too long for the requester";
