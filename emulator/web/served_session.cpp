@@ -173,6 +173,7 @@ void ServedSession::run(std::promise<std::string> started) {
         return;
     }
     scenePath_ = options_.scenePath;
+    savedPickers_ = savedPickers(host);
     host.answerFileRequest = [this](LWFileReqLocal &request) { return askFile(request); };
     host.answerColorPick = [this](LWColorPickLocal &request) { return askColor(request); };
     publish(host);
@@ -250,7 +251,6 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
             mouseMove(*panel, action.x, action.y);
         else
             mouseButton(*panel, action.pointer == PointerAction::Down, action.x, action.y);
-        dirty_ = true;
         return {};
     case ActionType::Key:
         if (!panelNeeded()) return refused(reason);
@@ -273,7 +273,6 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
         } else if (!typeIntoControl(*control, action.value, reason)) {
             return refused(reason);
         }
-        dirty_ = true;
         return {};
     }
     case ActionType::ClosePanel:
@@ -290,14 +289,14 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
     }
     case ActionType::AddMaster:
         if (host.addMaster(reason) == nullptr) return refused(reason);
-        dirty_ = true;
+        sceneChanged_ = true;
         return {};
     case ActionType::RemoveMaster: {
         size_t n = action.instance == 0 ? host.instances.size() : static_cast<size_t>(action.instance);
         if (n == 0 || n > host.instances.size())
             return refused("the scene holds " + std::to_string(host.instances.size()) + " master instances");
         host.destroyInstance(host.instances[n - 1].get());
-        dirty_ = true;
+        sceneChanged_ = true;
         return {};
     }
     case ActionType::Select:
@@ -310,7 +309,7 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
         for (const ItemMove &move : action.moves)
             if (host.scene.find(move.id) == nullptr) return refused("the scene has no item " + itemIdText(move.id));
         for (const ItemMove &move : action.moves)
-            if (host.scene.moveItem(move.id, move.x, move.y)) dirty_ = true;
+            if (host.scene.moveItem(move.id, move.x, move.y)) sceneChanged_ = true;
         return {};
     case ActionType::Answer: return refused("no requester is open");
     case ActionType::Save:
@@ -318,7 +317,8 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
             notice("Save failed: " + reason);
             return refused(reason);
         }
-        dirty_ = false;
+        sceneChanged_ = false;
+        savedPickers_ = savedPickers(host);
         filesStale_ = true;
         return {};
     case ActionType::Open: {
@@ -326,7 +326,8 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
         if (!contentFilePath(options_.contentDir, action.file, full, reason)) return refused(reason);
         if (!loadSceneFile(host, full, reason)) return refused(reason);
         scenePath_ = full;
-        dirty_ = false;
+        sceneChanged_ = false;
+        savedPickers_ = savedPickers(host);
         return {};
     }
     }
@@ -446,7 +447,7 @@ void ServedSession::publish(LayoutHost &host) {
     if (state["panel"].is_object()) state["panel"]["frame"] = panel_.frame();
     std::filesystem::path scene(scenePath_);
     std::string form = host.scene.file.form == SceneForm::Binary ? "binary" : "text";
-    state["scene"] = {{"file", scene.filename().string()}, {"form", form}, {"dirty", dirty_}};
+    state["scene"] = {{"file", scene.filename().string()}, {"form", form}, {"dirty", sceneChanged_ || savedPickers(host) != savedPickers_}};
     if (!requester_) {
         state["requester"] = nullptr;
     } else if (requester_->kind == "file") {

@@ -27,13 +27,18 @@ const char *controlKindWord(ControlKind kind) {
     return "?";
 }
 
-// The picker's name: the first `{ name "..." }` of what the instance saves.
-std::string pickerName(const MasterInstance &master) {
+std::string savedText(const MasterInstance &master) {
     if (master.funcs.save == nullptr) return {};
     std::string text;
     TextBlockWriter writer(text, "\n");
     master.funcs.save(master.instance, writer.state());
     writer.finish();
+    return text;
+}
+
+// The picker's name: the first `{ name "..." }` of what the instance saves.
+std::string pickerName(const MasterInstance &master) {
+    std::string text = savedText(master);
     const std::string opening = "{ name \"";
     if (text.compare(0, opening.size(), opening) != 0) return {};
     std::string name;
@@ -68,6 +73,12 @@ json panelState(Panel &panel) {
 }
 
 } // namespace
+
+std::string savedPickers(LayoutHost &host) {
+    std::string text;
+    for (const std::unique_ptr<MasterInstance> &master : host.instances) text += savedText(*master) + "EndPlugin\n";
+    return text;
+}
 
 std::string itemIdText(uint32_t id) {
     char text[9];

@@ -4,6 +4,8 @@
 // thread only.
 #pragma once
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 namespace emu {
@@ -15,6 +17,10 @@ struct Panel;
 Panel *visiblePanel();
 
 nlohmann::json sessionState(LayoutHost &host);
+
+// What every master instance saves, one after another: the pickers as the
+// next Save would write them, to tell whether anything is left unsaved.
+std::string savedPickers(LayoutHost &host);
 
 // An item ID as `tessarune info` prints it: eight hexadecimal digits.
 std::string itemIdText(uint32_t id);

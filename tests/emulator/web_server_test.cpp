@@ -313,4 +313,28 @@ TEST_F(ServedFixture, AMovedItemIsSavedInItsSchematicLine) {
                                 std::string("1.500000 -2.000000").size() - std::string("0 3").size());
 }
 
+// The unsaved mark follows what a Save would write: looking at the editor,
+// pointing at it and pressing Export leave it off; typing a value sets it,
+// Save clears it, and typing the old value back after a change clears it too.
+TEST_F(ServedFixture, TheUnsavedMarkFollowsWhatASaveWouldWrite) {
+    struct Step {
+        const char *action;
+        bool dirty;
+    } steps[] = {
+        {R"({"type":"open-editor","instance":1})", false},
+        {R"({"type":"mouse","action":"move","x":200,"y":300,"buttons":0})", false},
+        {R"({"type":"key","action":"down","key":"shift"})", false},
+        {R"({"type":"key","action":"up","key":"shift"})", false},
+        {R"({"type":"set-value","label":"Width","value":"321"})", true},
+        {R"({"type":"save"})", false},
+        {R"({"type":"set-value","label":"Width","value":"322"})", true},
+        {R"({"type":"set-value","label":"Width","value":"321"})", false},
+        {R"({"type":"add-master"})", true},
+    };
+    for (const Step &step : steps) {
+        ASSERT_TRUE(post(step.action)["ok"]) << step.action;
+        EXPECT_EQ(state()["scene"]["dirty"], step.dirty) << step.action;
+    }
+}
+
 } // namespace
