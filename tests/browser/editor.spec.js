@@ -21,8 +21,9 @@ test('opens the editor on the example scene', async ({ app }, testInfo) => {
   await expect(app.locator('#panel')).toHaveJSProperty('width', 454);
   await expect(app.locator('#panel')).toHaveJSProperty('height', 540);
   // The rows the editor's item list shows: the first 12 of the Body tab's 13.
-  await expect(app.locator('#editor-items li')).toHaveCount(12);
-  await expect(app.locator('#editor-items li').first()).toHaveText('Hero_Root');
+  const rows = (await sessionState(app)).editorItems.map((row) => row.name);
+  expect(rows).toHaveLength(12);
+  expect(rows[0]).toBe('Hero_Root');
   // The panel is drawn: the Character Name field shows the picker's name in
   // dark text on the light field, so its rectangle holds more than one colour.
   const name = await control(app, 'Character Name');

@@ -16,26 +16,17 @@ const DRAG_SLOP = 3;
 
 const $ = (id) => document.getElementById(id);
 
-// ---------------------------------------------------------------------------
 // Talking to the server
 
 // Actions go out one at a time, in the order the user made them, so that a
-// mouse down, its moves and its up reach the session in that order. Queued
-// moves of the panel's mouse are merged into the last one.
+// mouse down, its moves and its up reach the session in that order. Every
+// move is sent: the module sees the path the pointer took, as in Layout.
 const outbox = [];
 let sending = false;
 
 function send(action) {
   return new Promise((resolve) => {
-    const last = outbox[outbox.length - 1];
-    if (last && action.type === 'mouse' && action.action === 'move' &&
-        last.action.type === 'mouse' && last.action.action === 'move') {
-      const merged = last.resolve;
-      last.action = action;
-      last.resolve = (answer) => { merged(answer); resolve(answer); };
-    } else {
-      outbox.push({ action, resolve });
-    }
+    outbox.push({ action, resolve });
     pump();
   });
 }
@@ -74,7 +65,6 @@ async function post(action) {
   }
 }
 
-// ---------------------------------------------------------------------------
 // State
 
 let state = null;
@@ -120,11 +110,9 @@ function render() {
   renderItems();
   renderMasters();
   renderPanel();
-  renderEditorItems();
   renderRequester();
 }
 
-// ---------------------------------------------------------------------------
 // Scene bar and message window
 
 let shownMessages = 0;
@@ -207,7 +195,6 @@ function onDialogButtons(dialog, decide) {
   });
 }
 
-// ---------------------------------------------------------------------------
 // Items: the Schematic view and the item list share one record per item.
 
 const svg = $('schematic');
@@ -270,14 +257,15 @@ const lockPath = (x, y) => `M${x + BOX_W / 2 - 11} ${y - BOX_H / 2 - 1}h8v6h-8z`
   `m1.5 0v-2.5a2.5 2.5 0 0 1 5 0v2.5`;
 
 // Each item is one element, its box, placed by its coordinates and holding
-// the name as its text (which a <rect> does not draw). One element an item,
+// the name as its text, in a <title> (which the browser shows as the box's
+// tooltip, and a <rect> does not draw). One element an item,
 // and no transform of its own, keeps a scene of thousands quick to build and
 // to paint. The visible names and lock marks are drawn in a layer of their
 // own, only for the items in sight and only at a zoom where they can be read.
 function itemMarkup(item) {
   const x = svgX(item), y = svgY(item);
   return `<rect data-item-id="${escapeMarkup(item.id)}" class="${itemClass(item)}" ` +
-    `x="${x - BOX_W / 2}" y="${y - BOX_H / 2}">${escapeMarkup(item.name)}</rect>`;
+    `x="${x - BOX_W / 2}" y="${y - BOX_H / 2}"><title>${escapeMarkup(item.name)}</title></rect>`;
 }
 
 // The whole view is written as one piece of markup: for thousands of items
@@ -306,8 +294,8 @@ function updateItem(record, item) {
   const old = record.item;
   const node = record.node;
   if (old.name !== item.name) {
-    node.textContent = item.name;
-    if (record.label) record.label.textContent = item.name;
+    node.firstElementChild.textContent = item.name;
+    if (record.label) record.label.textContent = fittedName(item.name);
   }
   if (old.locked !== item.locked) labelsMoved = true;
   if (old.type !== item.type || old.locked !== item.locked || old.missing !== item.missing) {
@@ -340,6 +328,26 @@ function moveNode(record) {
 let labelsMoved = false;
 let labelFrame = 0;
 
+// A name wider than its box is cut to fit, with an ellipsis; the box's
+// tooltip holds the whole name. Widths are measured once per name.
+const measure = document.createElement('canvas').getContext('2d');
+measure.font = '11px "DejaVu Sans", sans-serif'; // .label in style.css
+const fittedNames = new Map();
+
+function fittedName(name) {
+  let fitted = fittedNames.get(name);
+  if (fitted !== undefined) return fitted;
+  const room = BOX_W - 8;
+  fitted = name;
+  if (measure.measureText(name).width > room) {
+    const chars = [...name];
+    while (chars.length > 1 && measure.measureText(`${chars.join('')}…`).width > room) chars.pop();
+    fitted = `${chars.join('')}…`;
+  }
+  fittedNames.set(name, fitted);
+  return fitted;
+}
+
 // Names and lock marks for the items in sight, at a readable zoom; called
 // again whenever the camera or the items move.
 function drawLabels() {
@@ -356,7 +364,7 @@ function drawLabels() {
     if (shown && !record.label) {
       record.label = document.createElementNS(SVG_NS, 'text');
       record.label.setAttribute('class', 'label');
-      record.label.textContent = record.item.name;
+      record.label.textContent = fittedName(record.item.name);
       added.push(record.label);
     } else if (!shown && record.label) {
       record.label.remove();
@@ -673,7 +681,6 @@ function selectInBox(a, b) {
   if (ids.length > 0) select(ids, true);
 }
 
-// ---------------------------------------------------------------------------
 // Master plug-ins
 
 let chosenInstance = null;
@@ -709,7 +716,6 @@ $('open-editor-button').addEventListener('click', () => {
   if (chosenInstance !== null) send({ type: 'open-editor', instance: chosenInstance });
 });
 
-// ---------------------------------------------------------------------------
 // The editor panel: the session's framebuffer on a canvas, kept up to date
 // from the rectangles that changed since the frame drawn last.
 
@@ -934,21 +940,6 @@ fieldInput.addEventListener('keydown', (event) => {
 });
 fieldInput.addEventListener('blur', () => closeField(true));
 
-// The rows of the editor's current tab, with those whose item is gone marked.
-function renderEditorItems() {
-  const rows = (state.panel && state.panel.open && state.editorItems) || null;
-  $('editor-items-pane').hidden = !rows;
-  if (!rows) return;
-  $('editor-items').replaceChildren(...rows.map((row) => {
-    const line = document.createElement('li');
-    line.value = row.row;
-    line.textContent = row.missing ? `${row.name || '(no name)'} (missing)` : row.name;
-    if (row.missing) line.classList.add('missing');
-    return line;
-  }));
-}
-
-// ---------------------------------------------------------------------------
 // Requesters: the module waits inside its call until the page answers.
 
 let shownRequester = '';
@@ -999,9 +990,6 @@ onDialogButtons($('file-dialog'), async (ok) => {
   if (!answer.ok) $('file-error').textContent = answer.message || 'The name was refused';
   return answer.ok;
 });
-
-// ---------------------------------------------------------------------------
-
 
 applyCamera();
 listenForUpdates();
