@@ -2,6 +2,8 @@
 #include "script/script_arguments.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -100,6 +102,28 @@ bool namesArgument(const Words &args, bool noneAllowed, std::vector<std::string>
     }
     if (!argumentCount(args, 1, SIZE_MAX, reason)) return false;
     names = args;
+    return true;
+}
+
+namespace {
+
+bool decimalArgument(const std::string &word, double &out, std::string &reason) {
+    const char *end = word.data() + word.size();
+    auto [stop, result] = std::from_chars(word.data(), end, out, std::chars_format::general);
+    if (word.empty() || result != std::errc() || stop != end || !std::isfinite(out)) {
+        reason = "a Schematic coordinate must be a decimal number, not \"" + word + "\"";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool namedPlaceArgument(const Words &args, std::string &name, double &x, double &y, std::string &reason) {
+    if (!argumentCount(args, 3, 3, reason) || !decimalArgument(args[1], x, reason) ||
+        !decimalArgument(args[2], y, reason))
+        return false;
+    name = args[0];
     return true;
 }
 

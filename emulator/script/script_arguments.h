@@ -36,6 +36,9 @@ bool controlArgument(const std::string &word, ControlRef &ref, std::string &reas
 bool pointArgument(const Words &args, size_t from, Point &point, std::string &reason);
 // Three components 0..255 from `args[from]` on.
 bool colourArgument(const Words &args, size_t from, Rgb &colour, std::string &reason);
+// NAME X Y: an item's name and a Schematic place, each coordinate a finite
+// decimal as scene files write them.
+bool namedPlaceArgument(const Words &args, std::string &name, double &x, double &y, std::string &reason);
 // One or more names; the single word "none" stands for no names when
 // `noneAllowed`.
 bool namesArgument(const Words &args, bool noneAllowed, std::vector<std::string> &names, std::string &reason);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "picker/picker_preview.h"
+#include "scene/schematic_lines.h"
 #include "script/panel_reader.h"
 #include "script/picker_clicks.h"
 #include "script/script_steps.h"
@@ -230,6 +231,29 @@ bool MessageCheck::play(SessionPlayer &player, std::string &reason) const {
     return false;
 }
 
+bool PositionCheck::parse(const Words &args, std::string &reason) {
+    return namedPlaceArgument(args, name, x, y, reason);
+}
+
+bool PositionCheck::play(SessionPlayer &player, std::string &reason) const {
+    const Item *item = player.session().itemNamed(name);
+    if (item == nullptr) {
+        reason = "the scene has no item named \"" + name + "\"";
+        return false;
+    }
+    // "X Y" as a scene file's SchematicPosition line holds them.
+    auto placeText = [](double px, double py) {
+        static const std::string_view keyword = "SchematicPosition ";
+        return schematicLine(px, py).substr(keyword.size());
+    };
+    double shownX = 0, shownY = 0;
+    player.session().scene.schemaPos(*item, shownX, shownY);
+    std::string shown = placeText(shownX, shownY), expected = placeText(x, y);
+    if (shown == expected) return true;
+    reason = "\"" + name + "\" stands at " + shown + ", expected " + expected;
+    return false;
+}
+
 namespace {
 
 template <typename Check> std::unique_ptr<ScriptStep> make() { return std::make_unique<Check>(); }
@@ -258,6 +282,7 @@ const std::vector<StepEntry> &scriptChecks() {
         {"message", "expect message TEXT | expect message none", make<MessageCheck>},
         {"picker-selected", "expect picker-selected NAME... | expect picker-selected none",
          makeNames<NamesCheck::PickerSelected>},
+        {"position", "expect position NAME X Y", make<PositionCheck>},
     };
     return table;
 }

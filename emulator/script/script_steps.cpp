@@ -298,6 +298,25 @@ bool ClickPickerStep::play(SessionPlayer &player, std::string &reason) const {
            clickPickerButton(player.session(), picker, tab, name, shift, reason);
 }
 
+bool MoveItemStep::parse(const Words &args, std::string &reason) {
+    return namedPlaceArgument(args, name, x, y, reason);
+}
+
+bool MoveItemStep::play(SessionPlayer &player, std::string &reason) const {
+    const Item *item = player.session().itemNamed(name);
+    if (item == nullptr) {
+        reason = "the scene has no item named \"" + name + "\"";
+        return false;
+    }
+    // As in the Schematic view, a locked item cannot be dragged.
+    if ((item->flags & 8u) != 0) {
+        reason = "\"" + name + "\" is locked";
+        return false;
+    }
+    player.session().moveItem(item->id, x, y);
+    return true;
+}
+
 namespace {
 
 template <typename Step> std::unique_ptr<ScriptStep> make() { return std::make_unique<Step>(); }
@@ -332,6 +351,7 @@ const std::vector<StepEntry> &scriptSteps() {
         {"snapshot", "snapshot OUT.png", make<SnapshotStep>},
         {"display", "display WIDTH HEIGHT", make<DisplayStep>},
         {"click-picker", "click-picker TAB NAME [shift]", make<ClickPickerStep>},
+        {"move-item", "move-item NAME X Y", make<MoveItemStep>},
     };
     return table;
 }

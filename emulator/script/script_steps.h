@@ -136,6 +136,13 @@ struct ClickPickerStep final : ScriptStep {
     EMU_SCRIPT_STEP;
 };
 
+// An item moved in the Schematic view, as a drag there moves it.
+struct MoveItemStep final : ScriptStep {
+    std::string name;
+    double x = 0, y = 0;
+    EMU_SCRIPT_STEP;
+};
+
 // Checks: what the screen and the session show.
 
 struct ValueCheck final : ScriptStep {
@@ -191,6 +198,13 @@ struct FileCheck final : ScriptStep {
 
 struct MessageCheck final : ScriptStep {
     std::optional<std::string> text; // none: no message at all
+    EMU_SCRIPT_STEP;
+};
+
+// An item's Schematic place, to the six decimals a scene file holds.
+struct PositionCheck final : ScriptStep {
+    std::string name;
+    double x = 0, y = 0;
     EMU_SCRIPT_STEP;
 };
 

@@ -69,7 +69,7 @@ std::unique_ptr<ScriptStep> readLine(const Words &words, std::string &reason) {
     Words check(words.begin() + 1, words.end());
     if (check.empty()) {
         reason = "expect needs what to check: value, color, current-tab, tabs, items, checked, selection, panel, "
-                 "panel-place, instances, file, message or picker-selected";
+                 "panel-place, instances, file, message, picker-selected or position";
         return nullptr;
     }
     std::unique_ptr<ScriptStep> step = readStep(scriptChecks(), check, reason);

@@ -114,6 +114,10 @@ TEST(SessionScriptReader, BadLinesFailWithTheirLineNumber) {
         {"click-picker Body", "click-picker TAB NAME [shift]: takes 2 to 3 arguments, not 1"},
         {"click-picker Body Hips ctrl", "the word after the name must be \"shift\", not \"ctrl\""},
         {"expect picker-selected", "takes at least 1 argument, not 0"},
+        {"move-item Hips 1", "move-item NAME X Y: takes 3 arguments, not 2"},
+        {"move-item Hips 1 2e", "a Schematic coordinate must be a decimal number, not \"2e\""},
+        {"move-item Hips nan 0", "a Schematic coordinate must be a decimal number, not \"nan\""},
+        {"expect position Hips 1 inf", "a Schematic coordinate must be a decimal number, not \"inf\""},
     };
     for (const Case &c : cases) {
         std::string text = std::string("add-master\n# fine so far\n") + c.line + "\nopen\n";
@@ -166,6 +170,9 @@ TEST_F(SessionPlayerTest, FailingChecksNameTheLineAndWhatDiffered) {
         {"click-picker Legs Hips", "the picker has no tab \"Legs\""},
         {"click-picker Hands Hips", "tab \"Hands\" of the picker has no button for \"Hips\""},
         {"expect picker-selected Hips", "the picker shows selected nothing, expected \"Hips\""},
+        {"expect position Hips 0 3.000001", "\"Hips\" stands at 0.000000 3.000000, expected 0.000000 3.000001"},
+        {"move-item \"Eye Target\" 1 1", "\"Eye Target\" is locked"},
+        {"move-item Nobody 1 1", "the scene has no item named \"Nobody\""},
     };
     for (const Case &c : cases) {
         std::string error;
