@@ -186,6 +186,7 @@ void ServedSession::run(std::promise<std::string> started) {
             pending->result = ActionReply{};
         } else {
             pending->result = apply(host, pending->action);
+            if (options_.applied) options_.applied(pending->action, pending->result.ok);
         }
         // A requester may have put another pending (its answer) in charge.
         if (current_ != nullptr && !current_->answered) batch_.push_back(current_);

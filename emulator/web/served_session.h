@@ -38,6 +38,11 @@ struct ServeOptions {
     std::string modulePath;
     // How long the module waits inside a requester for the page's answer.
     std::chrono::milliseconds requesterTimeout = std::chrono::minutes(10);
+    // Called on the session thread after each action taken from the queue,
+    // in the order they were applied, with whether it was accepted (answers
+    // to a requester, taken inside the module's call, are not reported).
+    // Load tests use it to replay the session as one script.
+    std::function<void(const WebAction &, bool accepted)> applied = nullptr;
 };
 
 struct ActionReply {

@@ -58,6 +58,9 @@ bool WebServer::bind(std::string &error) {
     server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     server_->set_payload_max_length(kMaxRequestBody);
     server_->set_keep_alive_max_count(100000);
+    // An answer goes out as headers and body in two writes; without this the
+    // body waits for the client's delayed ACK (some 40 ms) on every request.
+    server_->set_tcp_nodelay(true);
     server_->set_default_headers({{"Content-Security-Policy", "default-src 'self'"},
                                   {"X-Content-Type-Options", "nosniff"},
                                   {"Cache-Control", "no-store"},
