@@ -87,6 +87,28 @@ test('adds the items selected in the Schematic view', async ({ app, server }) =>
   expect(body.slice(13)).toEqual(['Hips', 'Chest']);
 });
 
+test('a Shift-drag on the background draws a box whose items join the selection', async ({ app }) => {
+  await app.locator('[data-item-id="10000003"]').click(); // Head
+  const chest = await app.locator('[data-item-id="10000002"]').boundingBox();
+  const hips = await app.locator('[data-item-id="10000001"]').boundingBox();
+  const cx = chest.x + chest.width / 2;
+  const chestY = chest.y + chest.height / 2;
+  const hipsY = hips.y + hips.height / 2;
+  // From the gap between Head and Chest to below Hips, narrower than a box:
+  // it holds the centres of Chest and Hips and of nothing else.
+  const step = hipsY - chestY;
+  await app.keyboard.down('Shift');
+  await app.mouse.move(cx - 0.3 * chest.width, chestY - step / 3);
+  await app.mouse.down();
+  await app.mouse.move(cx + 0.3 * chest.width, hipsY + 0.4 * step, { steps: 4 });
+  await expect(app.locator('#marquee')).toBeVisible();
+  await app.mouse.up();
+  await app.keyboard.up('Shift');
+  await expect(app.locator('#marquee')).toBeHidden();
+  await expect.poll(async () => (await sessionState(app)).selection).toEqual(['10000003', '10000001', '10000002']);
+  await expect(app.locator('#item-list li.selected')).toHaveText([/Hips/, /Chest/, /Head/]);
+});
+
 test('drags a tab in the tab list', async ({ app, server }) => {
   await openEditor(app);
   await dragPanel(app, TAB_ROW(0), TAB_ROW(2), 2);

@@ -592,7 +592,7 @@ function endGesture(event, finished) {
       select([g.id], false);
     }
   } else if (g.kind === 'box') {
-    $('marquee').hidden = true;
+    $('marquee').setAttribute('hidden', '');
     if (finished) selectInBox(g.start, pointerIn(svg, event));
   }
 }
@@ -662,7 +662,7 @@ const round6 = (value) => Math.round(value * 1e6) / 1e6;
 
 function drawMarquee(a, b) {
   const box = $('marquee');
-  box.hidden = false;
+  box.removeAttribute('hidden'); // an SVG element has no .hidden property
   box.setAttribute('x', Math.min(a.x, b.x));
   box.setAttribute('y', Math.min(a.y, b.y));
   box.setAttribute('width', Math.abs(a.x - b.x));
