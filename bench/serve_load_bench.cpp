@@ -24,8 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "loader/layout_host.h"
+#include "loader/module_loader.h"
 #include "script/session_player.h"
+#include "session/session.h"
 #include "script/session_script.h"
 #include "ui/panel_surface.h"
 #include "web/request_guard.h"
@@ -151,8 +152,8 @@ std::string scriptLine(const emu::WebAction &action) {
     }
 }
 
-std::vector<uint8_t> panelPixels() {
-    emu::Panel *panel = emu::visiblePanel();
+std::vector<uint8_t> panelPixels(const emu::Session &session) {
+    emu::Panel *panel = emu::visiblePanel(session);
     if (panel == nullptr) return {};
     const emu::Raster &frame = panel->framebuffer;
     return std::vector<uint8_t>(frame.rgba(), frame.rgba() + size_t(frame.width()) * size_t(frame.height()) * 4);
@@ -230,7 +231,7 @@ int main(int argc, char **argv) {
             httplib::Client client("127.0.0.1", server.port());
             post(client, R"({"type":"save"})");
         }
-        session.inspect([&](emu::LayoutHost &) { servedPixels = panelPixels(); });
+        session.inspect([&](emu::Session &served) { servedPixels = panelPixels(served); });
         session.stop();
         server.stop();
         listening.join();
@@ -268,11 +269,11 @@ int main(int argc, char **argv) {
     if (!emu::parseScript(script, "replay.tess", parsed, error)) return fail(error);
     std::vector<uint8_t> replayedPixels;
     {
-        emu::LayoutHost host;
-        if (!host.loadModule(modulePath, error)) return fail(error);
-        emu::SessionPlayer player(host, emu::PlayOptions{.inputDir = folder.string(), .outputDir = folder.string()});
+        emu::Session replay;
+        if (!emu::loadModule(replay, modulePath, error)) return fail(error);
+        emu::SessionPlayer player(replay, emu::PlayOptions{.inputDir = folder.string(), .outputDir = folder.string()});
         if (!player.play(parsed, error)) return fail("the replay failed: " + error);
-        replayedPixels = panelPixels();
+        replayedPixels = panelPixels(replay);
     }
     auto read = [](const fs::path &path) {
         std::ifstream in(path, std::ios::binary);

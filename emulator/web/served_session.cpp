@@ -6,13 +6,10 @@
 #include <filesystem>
 
 #include "files/input_file.h"
-#include "loader/layout_host.h"
-#include "scene/scene_file.h"
+#include "loader/module_loader.h"
+#include "session/session.h"
 #include "script/panel_reader.h"
-#include "script/session_player.h"
 #include "services/layout_services.h"
-#include "ui/panel_input.h"
-#include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 #include "web/content_path.h"
 #include "web/session_state.h"
@@ -95,7 +92,7 @@ ActionReply ServedSession::perform(const WebAction &action) {
     return reply.get();
 }
 
-void ServedSession::inspect(const std::function<void(LayoutHost &)> &visit) {
+void ServedSession::inspect(const std::function<void(Session &)> &visit) {
     auto pending = std::make_shared<Pending>();
     pending->visit = visit;
     std::future<ActionReply> reply = pending->reply.get_future();
@@ -159,7 +156,9 @@ std::shared_ptr<ServedSession::Pending> ServedSession::nextAnswer(std::chrono::s
 }
 
 void ServedSession::run(std::promise<std::string> started) {
-    LayoutHost host;
+    // The session lives on this thread, current from its construction on;
+    // every call into the module is made from here.
+    Session host;
     host_ = &host;
     std::string error;
     std::error_code ignored;
@@ -167,7 +166,7 @@ void ServedSession::run(std::promise<std::string> started) {
                                 ? options_.contentDir
                                 : std::filesystem::absolute(options_.scenePath, ignored).parent_path().string();
     options_.contentDir = host.contentDirectory;
-    if (!host.loadModule(options_.modulePath, error) || !loadSceneFile(host, options_.scenePath, error)) {
+    if (!loadModule(host, options_.modulePath, error) || !host.loadSceneFile(options_.scenePath, error)) {
         host_ = nullptr;
         started.set_value(error.empty() ? "the session did not start" : error);
         return;
@@ -211,8 +210,7 @@ void ServedSession::run(std::promise<std::string> started) {
     }
     host.answerFileRequest = nullptr;
     host.answerColorPick = nullptr;
-    host.destroyAllInstances();
-    destroyAllPanels();
+    host.removeAllMasters();
     host_ = nullptr;
 }
 
@@ -238,47 +236,37 @@ void ServedSession::rememberExport(const std::string &path) {
     download_ = Download{nextDownload_++, std::filesystem::path(path).filename().string(), std::move(bytes)};
 }
 
-ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
-    Panel *panel = SessionPlayer::shownPanel();
+ActionReply ServedSession::apply(Session &host, const WebAction &action) {
     std::string reason;
-    auto panelNeeded = [&] {
-        if (panel == nullptr) reason = "no panel is open";
-        return panel != nullptr;
-    };
     switch (action.type) {
-    case ActionType::Mouse:
-        if (!panelNeeded()) return refused(reason);
-        if (action.pointer == PointerAction::Move)
-            mouseMove(*panel, action.x, action.y);
-        else
-            mouseButton(*panel, action.pointer == PointerAction::Down, action.x, action.y);
+    case ActionType::Mouse: {
+        static const MouseAction pointer[] = {MouseAction::Down, MouseAction::Move, MouseAction::Up};
+        if (!host.mouse(pointer[static_cast<int>(action.pointer)], action.x, action.y, reason)) return refused(reason);
         return {};
+    }
     case ActionType::Key:
-        if (!panelNeeded()) return refused(reason);
-        keyEvent(*panel, action.pointer == PointerAction::Down, kKeyCodes[static_cast<int>(action.key)]);
+        if (!host.key(action.pointer == PointerAction::Down, kKeyCodes[static_cast<int>(action.key)], reason))
+            return refused(reason);
         return {};
     case ActionType::SetValue:
     case ActionType::Press: {
-        if (!panelNeeded()) return refused(reason);
-        Control *control = findControl(*panel, controlNamed(action.label), reason);
+        Control *control = host.control(controlNamed(action.label), reason);
         if (control == nullptr) return refused(reason);
         bool pressable = control->kind == ControlKind::Button || control->kind == ControlKind::Area;
         if (action.type == ActionType::Press) {
             if (!pressable) return refused("\"" + action.label + "\" is not a button or area");
-            pressControl(*control);
-        } else if (control->kind == ControlKind::Bool) {
-            if (action.value != "0" && action.value != "1") return refused("a check box takes 0 or 1");
-            if ((control->number != 0) != (action.value == "1")) toggleControl(*control);
+            if (!host.press(*control, reason)) return refused(reason);
         } else if (pressable) {
             return refused("\"" + action.label + "\" is a button, not a field");
-        } else if (!typeIntoControl(*control, action.value, reason)) {
+        } else if (control->kind == ControlKind::Bool && action.value != "0" && action.value != "1") {
+            return refused("a check box takes 0 or 1");
+        } else if (!host.setValue(*control, action.value, reason)) {
             return refused(reason);
         }
         return {};
     }
     case ActionType::ClosePanel:
-        if (!panelNeeded()) return refused(reason);
-        closePanel(*panel);
+        if (!host.closePanel(reason)) return refused(reason);
         return {};
     case ActionType::OpenEditor: {
         size_t n = action.instance == 0 ? 1 : static_cast<size_t>(action.instance);
@@ -296,25 +284,28 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
         size_t n = action.instance == 0 ? host.instances.size() : static_cast<size_t>(action.instance);
         if (n == 0 || n > host.instances.size())
             return refused("the scene holds " + std::to_string(host.instances.size()) + " master instances");
-        host.destroyInstance(host.instances[n - 1].get());
+        host.removeMaster(host.instances[n - 1].get());
         sceneChanged_ = true;
         return {};
     }
     case ActionType::Select:
         for (uint32_t id : action.ids)
             if (host.scene.find(id) == nullptr) return refused("the scene has no item " + itemIdText(id));
-        if (!action.add) host.scene.selection.clear();
-        for (uint32_t id : action.ids) host.scene.addToSelection(id);
+        host.select(action.ids, action.add);
         return {};
     case ActionType::MoveItems:
         for (const ItemMove &move : action.moves)
             if (host.scene.find(move.id) == nullptr) return refused("the scene has no item " + itemIdText(move.id));
-        for (const ItemMove &move : action.moves)
-            if (host.scene.moveItem(move.id, move.x, move.y)) sceneChanged_ = true;
+        for (const ItemMove &move : action.moves) {
+            const Item *item = host.scene.find(move.id);
+            bool moves = (item->flags & 8u) == 0 && (!item->placed || item->schemaX != move.x || item->schemaY != move.y);
+            host.moveItem(move.id, move.x, move.y);
+            sceneChanged_ = sceneChanged_ || moves;
+        }
         return {};
     case ActionType::Answer: return refused("no requester is open");
     case ActionType::Save:
-        if (!saveSceneFile(host, scenePath_, reason)) {
+        if (!host.saveSceneFile(scenePath_, reason)) {
             notice("Save failed: " + reason);
             return refused(reason);
         }
@@ -325,7 +316,7 @@ ActionReply ServedSession::apply(LayoutHost &host, const WebAction &action) {
     case ActionType::Open: {
         std::string full;
         if (!contentFilePath(options_.contentDir, action.file, full, reason)) return refused(reason);
-        if (!loadSceneFile(host, full, reason)) return refused(reason);
+        if (!host.loadSceneFile(full, reason)) return refused(reason);
         scenePath_ = full;
         sceneChanged_ = false;
         savedPickers_ = savedPickers(host);
@@ -424,7 +415,7 @@ bool ServedSession::askColor(LWColorPickLocal &request) {
     return false;
 }
 
-void ServedSession::publish(LayoutHost &host) {
+void ServedSession::publish(Session &host) {
     if (!pendingExport_.empty()) {
         bool failed = false;
         for (size_t i = seenMessages_; i < host.messages.size(); ++i)
@@ -442,7 +433,7 @@ void ServedSession::publish(LayoutHost &host) {
         filesStale_ = false;
     }
 
-    Panel *panel = visiblePanel();
+    Panel *panel = visiblePanel(host);
     panel_.update(panel != nullptr ? &panel->framebuffer : nullptr);
     json state = sessionState(host);
     if (state["panel"].is_object()) state["panel"]["frame"] = panel_.frame();

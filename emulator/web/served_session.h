@@ -30,7 +30,7 @@ struct st_LWColorPickLocal;
 
 namespace emu {
 
-class LayoutHost;
+class Session;
 
 struct ServeOptions {
     std::string scenePath;
@@ -83,12 +83,12 @@ class ServedSession {
 
     // The session, for tests and benchmarks that compare it: runs `visit` on
     // the session thread between actions and waits for it.
-    void inspect(const std::function<void(LayoutHost &)> &visit);
+    void inspect(const std::function<void(Session &)> &visit);
 
   private:
     struct Pending {
         WebAction action;
-        std::function<void(LayoutHost &)> visit; // instead of an action
+        std::function<void(Session &)> visit; // instead of an action
         std::promise<ActionReply> reply;
         ActionReply result;
         bool answered = false;
@@ -101,8 +101,8 @@ class ServedSession {
     };
 
     void run(std::promise<std::string> started);
-    ActionReply apply(LayoutHost &host, const WebAction &action);
-    void publish(LayoutHost &host);
+    ActionReply apply(Session &host, const WebAction &action);
+    void publish(Session &host);
     void answerBatch();
     std::shared_ptr<Pending> nextPending();
     std::shared_ptr<Pending> nextAnswer(std::chrono::steady_clock::time_point deadline);
@@ -132,7 +132,7 @@ class ServedSession {
     } download_;
 
     // Session thread only.
-    LayoutHost *host_ = nullptr;
+    Session *host_ = nullptr;
     std::vector<std::shared_ptr<Pending>> batch_; // applied, answered after the next publish
     std::shared_ptr<Pending> current_;            // the action being applied
     std::optional<Requester> requester_;

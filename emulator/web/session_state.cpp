@@ -3,11 +3,9 @@
 
 #include <cstdio>
 
-#include "loader/layout_host.h"
+#include "session/session.h"
 #include "scene/text_blocks.h"
 #include "script/panel_reader.h"
-#include "script/session_player.h"
-#include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 
 namespace emu {
@@ -74,7 +72,7 @@ json panelState(Panel &panel) {
 
 } // namespace
 
-std::string savedPickers(LayoutHost &host) {
+std::string savedPickers(Session &host) {
     std::string text;
     for (const std::unique_ptr<MasterInstance> &master : host.instances) text += savedText(*master) + "EndPlugin\n";
     return text;
@@ -86,12 +84,12 @@ std::string itemIdText(uint32_t id) {
     return text;
 }
 
-Panel *visiblePanel() {
-    if (Panel *shown = SessionPlayer::shownPanel()) return shown;
-    return createdPanels().empty() ? nullptr : createdPanels().back();
+Panel *visiblePanel(const Session &session) {
+    if (Panel *shown = session.shownPanel()) return shown;
+    return session.screen.panels().empty() ? nullptr : session.screen.panels().back();
 }
 
-json sessionState(LayoutHost &host) {
+json sessionState(Session &host) {
     const Scene &scene = host.scene;
     json items = json::array();
     for (const Item &item : scene.items) {
@@ -114,7 +112,7 @@ json sessionState(LayoutHost &host) {
         instances.push_back({{"index", ++index}, {"name", pickerName(*master)}, {"server", master->server}});
     json state = {
         {"items", std::move(items)}, {"selection", std::move(selection)}, {"instances", std::move(instances)}};
-    Panel *panel = visiblePanel();
+    Panel *panel = visiblePanel(host);
     state["panel"] = panel != nullptr ? panelState(*panel) : json(nullptr);
     json rows = json::array();
     if (panel != nullptr && panel->state.isOpen) {

@@ -10,17 +10,17 @@
 
 namespace emu {
 
-class LayoutHost;
+class Session;
 struct Panel;
 
 // The panel the user sees: the newest shown panel, else the newest one made.
-Panel *visiblePanel();
+Panel *visiblePanel(const Session &session);
 
-nlohmann::json sessionState(LayoutHost &host);
+nlohmann::json sessionState(Session &host);
 
 // What every master instance saves, one after another: the pickers as the
 // next Save would write them, to tell whether anything is left unsaved.
-std::string savedPickers(LayoutHost &host);
+std::string savedPickers(Session &host);
 
 // An item ID as `tessarune info` prints it: eight hexadecimal digits.
 std::string itemIdText(uint32_t id);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "module_fixture.h"
-#include "scene/scene_file.h"
 #include "test_files.h"
 
 namespace {
@@ -48,13 +47,13 @@ TEST_F(SchematicLinesTest, MovedItemsGetTheirLineAndNothingElseChanges) {
     };
     for (const MoveCase &move : cases) {
         std::string error, out;
-        ASSERT_TRUE(emu::loadScene(host, move.scene, "moves.lws", error)) << move.what << ": " << error;
-        ASSERT_TRUE(host.scene.moveItem(move.id, move.x, move.y)) << move.what;
-        ASSERT_TRUE(emu::saveScene(host, out, error)) << move.what << ": " << error;
+        ASSERT_TRUE(session.loadScene(move.scene, "moves.lws", error)) << move.what << ": " << error;
+        ASSERT_TRUE(session.scene.moveItem(move.id, move.x, move.y)) << move.what;
+        out = session.saveScene();
         EXPECT_EQ(out, move.saved) << move.what;
         // Saved again after a second move: the line written the first time is replaced.
-        ASSERT_TRUE(host.scene.moveItem(move.id, move.x + 1, move.y));
-        ASSERT_TRUE(emu::saveScene(host, out, error));
+        ASSERT_TRUE(session.scene.moveItem(move.id, move.x + 1, move.y));
+        out = session.saveScene();
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), std::count(move.saved.begin(), move.saved.end(), '\n'))
             << move.what;
     }
@@ -62,22 +61,22 @@ TEST_F(SchematicLinesTest, MovedItemsGetTheirLineAndNothingElseChanges) {
 
 TEST_F(SchematicLinesTest, LockedItemsStayWhereTheyAre) {
     std::string error;
-    ASSERT_TRUE(emu::loadScene(host, "LWSC\n5\n\nAddNullObject 10000000 A\nItemLock 1\n", "locked.lws", error));
-    EXPECT_FALSE(host.scene.moveItem(0x10000000, 5, 5));
-    EXPECT_FALSE(host.scene.items[0].placed);
+    ASSERT_TRUE(session.loadScene("LWSC\n5\n\nAddNullObject 10000000 A\nItemLock 1\n", "locked.lws", error));
+    EXPECT_FALSE(session.scene.moveItem(0x10000000, 5, 5));
+    EXPECT_FALSE(session.scene.items[0].placed);
 }
 
 TEST_F(SchematicLinesTest, ARealSceneChangesInOneLineOnly) {
     std::filesystem::path scene = std::filesystem::path(TESSARUNE_CORPUS_DIR) / "smila_rig.lws";
     if (!std::filesystem::exists(scene)) GTEST_SKIP() << scene << " is absent: the corpus is not here";
     std::string error, out, original = readFile(scene);
-    ASSERT_TRUE(emu::loadSceneFile(host, scene.string(), error)) << error;
+    ASSERT_TRUE(session.loadSceneFile(scene.string(), error)) << error;
     const emu::Item *placed = nullptr;
-    for (const emu::Item &item : host.scene.items)
+    for (const emu::Item &item : session.scene.items)
         if (placed == nullptr && item.placed && (item.flags & 8u) == 0) placed = &item;
     ASSERT_NE(placed, nullptr);
-    ASSERT_TRUE(host.scene.moveItem(placed->id, 12.5, -7.25));
-    ASSERT_TRUE(emu::saveScene(host, out, error)) << error;
+    ASSERT_TRUE(session.scene.moveItem(placed->id, 12.5, -7.25));
+    out = session.saveScene();
     ASSERT_NE(out, original);
     size_t changed = out.find("SchematicPosition 12.500000 -7.250000");
     ASSERT_NE(changed, std::string::npos);
