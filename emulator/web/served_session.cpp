@@ -322,6 +322,12 @@ ActionReply ServedSession::apply(Session &host, const WebAction &action) {
         savedPickers_ = savedPickers(host);
         return {};
     }
+    case ActionType::ClickPicker:
+        if (!picker_.click(host, action.tab, action.button, action.add, reason)) return refused(reason);
+        return {};
+    case ActionType::OpenPicker:
+        if (!picker_.open(options_.contentDir, action.file, reason)) return refused(reason);
+        return {};
     }
     return {};
 }
@@ -428,6 +434,8 @@ void ServedSession::publish(Session &host) {
         messages_.push_back(host.messages[seenMessages_].text);
     for (std::string &text : notices_) messages_.push_back(std::move(text));
     notices_.clear();
+    // Not while a requester is open: the module is inside a call of its own.
+    if (!requester_) picker_.refresh(host);
     if (filesStale_) {
         files_ = listSceneFiles(options_.contentDir);
         filesStale_ = false;
@@ -453,6 +461,7 @@ void ServedSession::publish(Session &host) {
     }
     state["messages"] = messages_;
     state["files"] = files_;
+    state["picker"] = picker_.state(host);
     {
         std::lock_guard lock(stateMutex_);
         state["download"] = download_.id == 0 ? json(nullptr)

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "web/panel_changes.h"
+#include "web/picker_state.h"
 #include "web/web_action.h"
 
 struct st_LWFileReqLocal;
@@ -147,6 +148,7 @@ class ServedSession {
     bool filesStale_ = true;
     uint64_t nextDownload_ = 1;
     PanelChanges panel_;
+    PickerPane picker_;
 };
 
 } // namespace emu

@@ -160,6 +160,13 @@ bool setInstance(const char *f, const json &v, WebAction &a, std::string &r) {
     return readInt(f, v, 1, std::numeric_limits<int>::max(), a.instance, r);
 }
 
+bool setTab(const char *f, const json &v, WebAction &a, std::string &r) {
+    return readInt(f, v, 0, std::numeric_limits<int>::max(), a.tab, r);
+}
+bool setButton(const char *f, const json &v, WebAction &a, std::string &r) {
+    return readInt(f, v, 0, std::numeric_limits<int>::max(), a.button, r);
+}
+
 bool setAdd(const char *f, const json &v, WebAction &a, std::string &r) {
     if (!v.is_boolean()) return fail(r, std::string("\"") + f + "\" must be true or false");
     a.add = v.get<bool>();
@@ -233,6 +240,10 @@ const std::vector<ActionRule> &rules() {
           {"b", false, setB}}},
         {"save", ActionType::Save, {}},
         {"open", ActionType::Open, {{"file", true, setFile}}},
+        {"click-picker",
+         ActionType::ClickPicker,
+         {{"tab", true, setTab}, {"button", true, setButton}, {"add", false, setAdd}}},
+        {"open-picker", ActionType::OpenPicker, {{"file", false, setFile}}},
     };
     return table;
 }

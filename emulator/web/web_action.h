@@ -29,6 +29,8 @@ enum class ActionType {
     Answer,
     Save,
     Open,
+    ClickPicker,
+    OpenPicker,
 };
 
 enum class PointerAction { Down, Move, Up };
@@ -55,7 +57,8 @@ struct WebAction {
     AnswerKind answer = AnswerKind::Cancel;      // answer
     std::string name;                            // answer a file requester
     int r = 0, g = 0, b = 0;                     // answer a colour picker
-    std::string file;                            // open
+    std::string file;                            // open, open-picker (empty: the editor's picker)
+    int tab = 0, button = 0;                     // click-picker (0 is the first)
 };
 
 // False with `reason` (one line, no trailing newline) for anything but one of

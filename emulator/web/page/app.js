@@ -111,6 +111,7 @@ function render() {
   renderMasters();
   renderPanel();
   renderRequester();
+  if (typeof renderPickerPane === 'function') renderPickerPane(); // picker_pane.js
 }
 
 // Scene bar and message window

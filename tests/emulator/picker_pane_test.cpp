@@ -1,0 +1,220 @@
+// The Picker pane of `tessarune serve`: the open editor's picker exported
+// afresh as the scene changes, clicks on its buttons run in the session, an
+// exported file opened from the content directory, and the actions' checks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unistd.h>
+
+#include "test_files.h"
+#include "web/served_session.h"
+#include "web/web_action.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+struct PickerPaneFixture : ::testing::Test {
+    fs::path folder;
+    std::unique_ptr<emu::ServedSession> session;
+
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tessarune_pane_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "content/sub.xml");
+        fs::copy_file(fs::path(TESSARUNE_SOURCE_DIR) / "examples/hero.lws", folder / "content/hero.lws");
+        session =
+            std::make_unique<emu::ServedSession>(emu::ServeOptions{.scenePath = (folder / "content/hero.lws").string(),
+                                                                   .contentDir = "",
+                                                                   .modulePath = TESSARUNE_MODULE_PATH});
+        std::string error;
+        ASSERT_TRUE(session->start(error)) << error;
+    }
+    void TearDown() override {
+        if (session) session->stop();
+        fs::remove_all(folder);
+    }
+
+    emu::ActionReply act(const std::string &body) {
+        emu::WebAction action;
+        std::string reason;
+        EXPECT_TRUE(emu::decodeAction(body, action, reason)) << body << ": " << reason;
+        return session->perform(action);
+    }
+    json state() const { return json::parse(session->state()); }
+
+    // Tab and button index of the button naming `name` in the pane.
+    static std::pair<int, int> find(const json &picker, const std::string &name) {
+        for (size_t t = 0; t < picker["tabs"].size(); ++t)
+            for (size_t b = 0; b < picker["tabs"][t]["buttons"].size(); ++b)
+                if (picker["tabs"][t]["buttons"][b]["name"] == name) return {int(t), int(b)};
+        ADD_FAILURE() << "no button " << name << " in " << picker.dump();
+        return {0, 0};
+    }
+    std::string click(const std::string &name, bool add) {
+        auto [tab, button] = find(state()["picker"], name);
+        return json{{"type", "click-picker"}, {"tab", tab}, {"button", button}, {"add", add}}.dump();
+    }
+};
+
+TEST_F(PickerPaneFixture, TheOpenEditorsPickerIsShownAndPlayed) {
+    EXPECT_TRUE(state()["picker"].is_null()) << "no editor is open";
+    ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
+    json shown = state();
+    json picker = shown["picker"];
+    ASSERT_TRUE(picker.is_object()) << shown.dump();
+    EXPECT_EQ(picker["source"], "editor");
+    EXPECT_EQ(picker["character"], "Hero");
+    ASSERT_EQ(picker["tabs"].size(), 3u);
+    EXPECT_EQ(picker["tabs"][0]["name"], "Body");
+    EXPECT_EQ(picker["tabs"][0]["buttons"].size(), 13u);
+    EXPECT_EQ(picker["tabs"][1]["buttons"][0]["ncol"], json::array({255, 200, 120}));
+    for (const json &tab : picker["tabs"])
+        for (const json &button : tab["buttons"]) EXPECT_FALSE(button["broken"]) << button.dump();
+    EXPECT_TRUE(shown["messages"].empty()) << "the pane's exports show nothing";
+    EXPECT_TRUE(shown["download"].is_null()) << "nor are they offered for download";
+    EXPECT_FALSE(shown["scene"]["dirty"]);
+
+    // A click replaces the selection, with add it joins it.
+    ASSERT_TRUE(act(click("Chest", false)).ok);
+    EXPECT_EQ(state()["selection"], json::array({"10000002"}));
+    ASSERT_TRUE(act(click("Head", true)).ok);
+    EXPECT_EQ(state()["selection"], json::array({"10000002", "10000003"}));
+    ASSERT_TRUE(act(click("Hips", false)).ok);
+    EXPECT_EQ(state()["selection"], json::array({"10000001"}));
+    // Buttons that are not there change nothing.
+    for (const char *body :
+         {R"({"type":"click-picker","tab":3,"button":0})", R"({"type":"click-picker","tab":2,"button":1})"}) {
+        emu::ActionReply reply = act(body);
+        EXPECT_FALSE(reply.ok) << body;
+        EXPECT_NE(reply.message.find("has no"), std::string::npos) << reply.message;
+    }
+    EXPECT_EQ(state()["selection"], json::array({"10000001"}));
+
+    // A Schematic move lays the picker out afresh.
+    auto [tab, index] = find(picker, "Hand L");
+    json before = picker["tabs"][tab]["buttons"][index];
+    ASSERT_TRUE(act(R"({"type":"move-items","moves":[{"id":"10000005","x":9,"y":-9}]})").ok);
+    json after = state()["picker"]["tabs"][tab]["buttons"][index];
+    EXPECT_EQ(after["name"], "Hand L");
+    EXPECT_TRUE(after["x"] != before["x"] || after["y"] != before["y"]) << before.dump() << after.dump();
+    // So does a change in the editor: a renamed tab.
+    ASSERT_TRUE(act(R"({"type":"set-value","label":"Tab Name","value":"Torso"})").ok);
+    EXPECT_EQ(state()["picker"]["tabs"][0]["name"], "Torso");
+
+    ASSERT_TRUE(act(R"({"type":"close-panel"})").ok);
+    EXPECT_TRUE(state()["picker"].is_null());
+    EXPECT_FALSE(act(R"({"type":"click-picker","tab":0,"button":0})").ok);
+}
+
+TEST_F(PickerPaneFixture, WhileARequesterIsOpenThePaneKeepsItsPicker) {
+    ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
+    json shown = state()["picker"];
+    EXPECT_EQ(act(R"({"type":"press","label":"Export"})").waiting, "file");
+    json asked = state();
+    EXPECT_EQ(asked["requester"]["kind"], "file");
+    EXPECT_EQ(asked["picker"], shown);
+    ASSERT_TRUE(act(R"({"type":"answer","kind":"file","name":"hero.xml"})").ok);
+    json done = state();
+    ASSERT_TRUE(done["download"].is_object());
+    EXPECT_EQ(done["download"]["name"], "hero.xml");
+    EXPECT_NE(readFile(folder / "content/hero.xml").find("charSelectPanel"), std::string::npos);
+}
+
+const char kHandWritten[] = "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\n<docroot>\n"
+                            "<category type=\"charSelectPanel\" format=\"1.0\">\n<charactor name=\"Hand\" top=\"\">\n"
+                            "<tab name=\"Spine\" image=\"\">\n"
+                            "<item><button x=\"1\" y=\"2\" w=\"30\" h=\"14\" ncol=\"1,2,3\" scol=\"4,5,6\">C</button>"
+                            "<command>selectByName \"Chest\"</command></item>\n"
+                            "<item><button x=\"1\" y=\"20\" w=\"30\" h=\"14\" ncol=\"1,2,3\" scol=\"4,5,6\"></button>"
+                            "<command>selectByName \"\"</command></item>\n"
+                            "<item><button x=\"1\" y=\"40\" w=\"30\" h=\"14\" ncol=\"1,2,3\" scol=\"4,5,6\">T</button>"
+                            "<command>selectByName \"Tail\"</command></item>\n"
+                            "</tab>\n</charactor>\n</category>\n</docroot>\n";
+
+TEST_F(PickerPaneFixture, AnExportedFileOfTheContentDirectoryIsPlayed) {
+    writeFile(folder / "content/spine.xml", kHandWritten);
+    writeFile(folder / "content/bad.xml", "<docroot>\n<category type=\"other\"/>\n</docroot>\n");
+    writeFile(folder / "outside.xml", kHandWritten);
+    fs::create_symlink(folder / "outside.xml", folder / "content/link.xml");
+    // Files that are read name themselves as the page named them.
+    struct Refused {
+        const char *file;
+        const char *says;
+        bool read;
+    } refused[] = {
+        {"../outside.xml", "..", false}, {"/etc/passwd", "", false},
+        {"link.xml", "", false},         {"missing.xml", "missing.xml", true},
+        {"sub.xml", "sub.xml", true},    {"bad.xml", "bad.xml:1: no <category", true},
+    };
+    for (const Refused &bad : refused) {
+        emu::ActionReply reply = act(json{{"type", "open-picker"}, {"file", bad.file}}.dump());
+        EXPECT_FALSE(reply.ok) << bad.file;
+        EXPECT_NE(reply.message.find(bad.says), std::string::npos) << bad.file << ": " << reply.message;
+        if (bad.read) {
+            EXPECT_EQ(reply.message.rfind(bad.file, 0), 0u) << reply.message;
+        }
+    }
+    EXPECT_TRUE(state()["picker"].is_null());
+
+    ASSERT_TRUE(act(R"({"type":"open-picker","file":"spine.xml"})").ok);
+    json picker = state()["picker"];
+    EXPECT_EQ(picker["source"], "file");
+    EXPECT_EQ(picker["file"], "spine.xml");
+    EXPECT_EQ(picker["character"], "Hand");
+    json buttons = picker["tabs"][0]["buttons"];
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_FALSE(buttons[0]["broken"]);
+    EXPECT_TRUE(buttons[1]["broken"]) << "an item gone from the scene";
+    EXPECT_TRUE(buttons[2]["broken"]) << "a name no item has";
+    EXPECT_EQ(buttons[2]["scol"], json::array({4, 5, 6}));
+
+    ASSERT_TRUE(act(R"({"type":"click-picker","tab":0,"button":0})").ok);
+    EXPECT_EQ(state()["selection"], json::array({"10000002"}));
+    ASSERT_TRUE(act(R"({"type":"click-picker","tab":0,"button":2,"add":true})").ok);
+    json after = state();
+    EXPECT_EQ(after["selection"], json::array({"10000002"})) << "Tail selects nothing";
+    ASSERT_FALSE(after["messages"].empty());
+    EXPECT_NE(after["messages"].back().get<std::string>().find("\"Tail\""), std::string::npos);
+
+    // The file stays shown while the editor opens; no file: the editor's picker.
+    ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
+    EXPECT_EQ(state()["picker"]["file"], "spine.xml");
+    ASSERT_TRUE(act(R"({"type":"open-picker"})").ok);
+    EXPECT_EQ(state()["picker"]["source"], "editor");
+    EXPECT_EQ(state()["picker"]["tabs"].size(), 3u);
+}
+
+TEST(PickerPaneActionTest, ClicksAndOpeningsDecodeStrictly) {
+    emu::WebAction action;
+    std::string reason;
+    ASSERT_TRUE(emu::decodeAction(R"({"type":"click-picker","tab":2,"button":7,"add":true})", action, reason));
+    EXPECT_EQ(action.type, emu::ActionType::ClickPicker);
+    EXPECT_EQ(action.tab, 2);
+    EXPECT_EQ(action.button, 7);
+    EXPECT_TRUE(action.add);
+    ASSERT_TRUE(emu::decodeAction(R"({"type":"open-picker","file":"sub/hero.xml"})", action, reason));
+    EXPECT_EQ(action.type, emu::ActionType::OpenPicker);
+    EXPECT_EQ(action.file, "sub/hero.xml");
+    ASSERT_TRUE(emu::decodeAction(R"({"type":"open-picker"})", action, reason));
+    EXPECT_EQ(action.file, "");
+
+    const std::pair<const char *, const char *> bad[] = {
+        {R"({"type":"click-picker","tab":0})", "click-picker: missing field \"button\""},
+        {R"({"type":"click-picker","tab":-1,"button":0})", "click-picker: \"tab\" is out of range"},
+        {R"({"type":"click-picker","tab":0,"button":1.5})", "click-picker: \"button\" must be an integer"},
+        {R"({"type":"click-picker","tab":0,"button":0,"add":1})", "click-picker: \"add\" must be true or false"},
+        {R"({"type":"click-picker","tab":0,"button":0,"name":"Hips"})", "click-picker: unknown field \"name\""},
+        {R"({"type":"open-picker","file":7})", "open-picker: \"file\" must be a string"},
+    };
+    for (const auto &[body, expected] : bad) {
+        EXPECT_FALSE(emu::decodeAction(body, action, reason)) << body;
+        EXPECT_EQ(reason, expected) << body;
+    }
+}
+
+} // namespace
