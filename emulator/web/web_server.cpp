@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "web/page_assets.h"
 #include "web/request_guard.h"
@@ -21,6 +23,28 @@ constexpr auto kKeepAliveComment = std::chrono::seconds(15);
 void refuse(httplib::Response &res, int status, const std::string &reason) {
     res.status = status;
     res.set_content(reason + "\n", "text/plain; charset=utf-8");
+}
+
+// Sends `body` uncompressed. The library compresses a body set as content
+// whenever the browser accepts it, Brotli at its slowest level: seconds for
+// the state of a 10,000-item scene, to save nothing worth having over
+// loopback. A body given through a sized provider goes out as it is.
+void sendAsIs(httplib::Response &res, std::shared_ptr<const std::string> body, const std::string &type) {
+    size_t size = body->size();
+    res.set_content_provider(size, type, [body](size_t offset, size_t length, httplib::DataSink &sink) {
+        return sink.write(body->data() + offset, length);
+    });
+}
+
+void sendAsIs(httplib::Response &res, std::string body, const std::string &type) {
+    sendAsIs(res, std::make_shared<const std::string>(std::move(body)), type);
+}
+
+void sendAsset(httplib::Response &res, const PageAsset &asset) {
+    res.set_content_provider(asset.size, std::string(asset.contentType),
+                             [&asset](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 return sink.write(reinterpret_cast<const char *>(asset.bytes) + offset, length);
+                             });
 }
 
 bool decimal(const std::string &text, uint64_t &value) {
@@ -126,19 +150,16 @@ void WebServer::routes() {
                            std::string(kTokenCookie) + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/");
             return;
         }
-        const PageAsset *asset = findPageAsset("/");
-        res.set_content(reinterpret_cast<const char *>(asset->bytes), asset->size,
-                        std::string(asset->contentType).c_str());
+        sendAsset(res, *findPageAsset("/"));
     });
     server.Get(R"(/([A-Za-z0-9_.-]+))", [](const httplib::Request &req, httplib::Response &res) {
         const PageAsset *asset = findPageAsset(req.path);
         if (asset == nullptr) return refuse(res, 404, "no such file");
-        res.set_content(reinterpret_cast<const char *>(asset->bytes), asset->size,
-                        std::string(asset->contentType).c_str());
+        sendAsset(res, *asset);
     });
 
     server.Get("/api/state", [this](const httplib::Request &, httplib::Response &res) {
-        res.set_content(session_.state(), "application/json");
+        sendAsIs(res, session_.state(), "application/json");
     });
     server.Get("/api/updates", [this](const httplib::Request &, httplib::Response &res) {
         auto seen = std::make_shared<uint64_t>(0);
@@ -170,7 +191,7 @@ void WebServer::routes() {
                              {"w", box.w},
                              {"h", box.h},
                              {"url", "/api/panel/rect/" + std::to_string(box.id) + ".png"}});
-        res.set_content(nlohmann::json{{"frame", frame}, {"rects", rects}}.dump(), "application/json");
+        sendAsIs(res, nlohmann::json{{"frame", frame}, {"rects", rects}}.dump(), "application/json");
     });
     server.Get(R"(/api/panel/rect/(\d{1,19})\.png)", [this](const httplib::Request &req, httplib::Response &res) {
         uint64_t id = 0;
@@ -184,7 +205,7 @@ void WebServer::routes() {
         WebAction action;
         std::string reason;
         if (!decodeAction(req.body, action, reason)) return refuse(res, 400, reason);
-        res.set_content(replyJson(session_.perform(action)), "application/json");
+        sendAsIs(res, replyJson(session_.perform(action)), "application/json");
     });
 
     server.Get(R"(/api/download/(\d{1,19}))", [this](const httplib::Request &req, httplib::Response &res) {
@@ -195,7 +216,7 @@ void WebServer::routes() {
         std::string safe;
         for (char c : name) safe += (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
         res.set_header("Content-Disposition", "attachment; filename=\"" + safe + "\"");
-        res.set_content(bytes, "application/xml");
+        sendAsIs(res, std::move(bytes), "application/xml");
     });
 }
 
