@@ -8,22 +8,22 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view trimmed(std::string_view text) {
+} // namespace
+
+std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
-} // namespace
-
 bool selectByNameTarget(std::string_view command, std::string &name, std::string &reason) {
     constexpr std::string_view verb = "selectByName";
-    std::string_view rest = trimmed(command);
+    std::string_view rest = trimBlanks(command);
     if (!rest.starts_with(verb) || (rest.size() > verb.size() && !isBlank(rest[verb.size()]))) {
         reason = "unknown command \"" + std::string(rest) + "\" (a button runs selectByName \"NAME\")";
         return false;
     }
-    rest = trimmed(rest.substr(verb.size()));
+    rest = trimBlanks(rest.substr(verb.size()));
     if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') {
         rest = rest.substr(1, rest.size() - 2);
     } else if (rest.empty() || rest.find_first_of(" \t\"") != std::string_view::npos) {

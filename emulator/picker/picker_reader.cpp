@@ -28,14 +28,6 @@ namespace emu {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 std::string lowerCase(std::string_view text) {
     std::string out(text);
     for (char &c : out)
@@ -53,7 +45,7 @@ std::string declaredEncoding(std::string_view bytes) {
     if (quote == std::string_view::npos) return {};
     size_t end = declaration.find(declaration[quote], quote + 1);
     if (end == std::string_view::npos) return {};
-    return lowerCase(trimmed(declaration.substr(quote + 1, end - quote - 1)));
+    return lowerCase(trimBlanks(declaration.substr(quote + 1, end - quote - 1)));
 }
 
 // Files whose names libxml2 decodes to Unicode: UTF-8 (declared, or taken
@@ -183,7 +175,7 @@ bool TreeWalk::content(const xmlNode *node, std::string &value) {
 }
 
 bool parseInt(std::string_view text, int &value) {
-    text = trimmed(text);
+    text = trimBlanks(text);
     if (text.starts_with('+')) text.remove_prefix(1);
     if (text.empty()) return false;
     auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -252,7 +244,7 @@ bool TreeWalk::picker(xmlNode *root, PickerFile &picker) {
     if (category == nullptr) return fail(root, "no <category type=\"charSelectPanel\"> in <docroot>");
     std::string format;
     if (!attribute(category, "format", format)) return false;
-    if (trimmed(format) != "1.0") return fail(category, "format \"" + format + "\" is not 1.0");
+    if (trimBlanks(format) != "1.0") return fail(category, "format \"" + format + "\" is not 1.0");
     const xmlNode *character = firstChild(category, "charactor");
     if (character == nullptr) return fail(category, "no <charactor> in the charSelectPanel category");
     if (!attribute(character, "name", picker.character)) return false;
