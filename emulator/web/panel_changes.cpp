@@ -134,6 +134,13 @@ std::vector<PanelBox> PanelChanges::changesSince(uint64_t since, uint64_t &frame
     return boxes;
 }
 
+std::shared_ptr<const Raster> PanelChanges::boxPixels(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto found = boxes_.find(id);
+    if (found == boxes_.end()) return nullptr;
+    return std::shared_ptr<const Raster>(found->second, &found->second->pixels);
+}
+
 std::vector<uint8_t> PanelChanges::boxPng(uint64_t id) {
     std::shared_ptr<Stored> stored;
     {

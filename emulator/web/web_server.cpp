@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "web/base64.h"
 #include "web/page_assets.h"
 #include "web/request_guard.h"
 #include "web/served_session.h"
@@ -19,6 +20,8 @@ namespace {
 // Server-Sent Events connections each hold one HTTP thread while open.
 constexpr size_t kThreads = 48;
 constexpr auto kKeepAliveComment = std::chrono::seconds(15);
+// The most panel pixels an action's answer carries: twice a whole editor panel.
+constexpr size_t kMaxAnsweredPixels = 2 * 454 * 540 * 4;
 
 void refuse(httplib::Response &res, int status, const std::string &reason) {
     res.status = status;
@@ -53,13 +56,34 @@ bool decimal(const std::string &text, uint64_t &value) {
     return true;
 }
 
-std::string replyJson(const ActionReply &reply) {
+nlohmann::json replyJson(const ActionReply &reply) {
     nlohmann::json body;
     body["ok"] = reply.ok;
     if (!reply.ok) body["message"] = reply.message;
     body["version"] = reply.version;
     if (!reply.waiting.empty()) body["waiting"] = reply.waiting;
-    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return body;
+}
+
+// The panel's boxes changed after frame `since`, each with its pixels as
+// base64 RGBA rows: the page draws them from the action's answer, without
+// a round trip per box or a PNG to encode and decode.
+nlohmann::json panelBoxes(PanelChanges &panel, uint64_t since) {
+    uint64_t frame = 0;
+    nlohmann::json rects = nlohmann::json::array();
+    size_t bytes = 0;
+    for (const PanelBox &box : panel.changesSince(since, frame)) {
+        std::shared_ptr<const Raster> pixels = panel.boxPixels(box.id);
+        bytes += static_cast<size_t>(box.w) * static_cast<size_t>(box.h) * 4;
+        // Dropped meanwhile, or a page far behind: it asks for the boxes itself.
+        if (pixels == nullptr || bytes > kMaxAnsweredPixels) return nullptr;
+        rects.push_back({{"x", box.x},
+                         {"y", box.y},
+                         {"w", box.w},
+                         {"h", box.h},
+                         {"rgba", base64(pixels->rgba(), static_cast<size_t>(box.w) * static_cast<size_t>(box.h) * 4)}});
+    }
+    return {{"frame", frame}, {"rects", rects}};
 }
 
 } // namespace
@@ -205,7 +229,14 @@ void WebServer::routes() {
         WebAction action;
         std::string reason;
         if (!decodeAction(req.body, action, reason)) return refuse(res, 400, reason);
-        sendAsIs(res, replyJson(session_.perform(action)), "application/json");
+        // With ?since=FRAME the answer carries the panel's boxes changed after FRAME.
+        uint64_t since = 0;
+        bool withPanel = req.has_param("since");
+        if (withPanel && !decimal(req.get_param_value("since"), since))
+            return refuse(res, 400, "\"since\" must be a frame number");
+        nlohmann::json body = replyJson(session_.perform(action));
+        if (withPanel) body["panel"] = panelBoxes(session_.panel(), since);
+        sendAsIs(res, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
     });
 
     server.Get(R"(/api/download/(\d{1,19}))", [this](const httplib::Request &req, httplib::Response &res) {

@@ -11,7 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "session/session.h"
 #include "test_files.h"
+#include "ui/panel_surface.h"
+#include "ui/raster.h"
 #include "web/request_guard.h"
 #include "web/served_session.h"
 #include "web/web_server.h"
@@ -170,6 +173,14 @@ TEST_F(ServedFixture, RefusedRequestsChangeNothing) {
          400,
          "unknown field \"n\""},
         {"a frame that is no number", "GET", {}, true, "/api/panel/changes?since=x", "", 400, "frame number"},
+        {"an action after a frame that is no number",
+         "POST",
+         {{"Origin", origin}},
+         true,
+         "/api/action?since=-1",
+         R"({"type":"add-master"})",
+         400,
+         "frame number"},
     };
     json before = state();
     for (const Refusal &refusal : cases) {
@@ -278,6 +289,62 @@ TEST_F(ServedFixture, PanelChangesComeAsBoxesOfTheFramebuffer) {
     ASSERT_EQ(whole["rects"].size(), boxes["rects"].size() + 1);
     EXPECT_EQ(whole["rects"][0]["w"], 454);
     EXPECT_EQ(whole["rects"][0]["h"], 540);
+}
+
+// Standard base64 back to bytes, for the pixels an answer carries.
+std::string unbase64(const std::string &text) {
+    static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    uint32_t group = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        group = group << 6 | static_cast<uint32_t>(digits.find(c));
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>(group >> bits & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+TEST_F(ServedFixture, AnActionAnswersThePanelPixelsItChanged) {
+    ASSERT_TRUE(post(R"({"type":"open-editor"})")["ok"]);
+    uint64_t frame = state()["panel"]["frame"];
+    std::string path = "/api/action?since=" + std::to_string(frame);
+    auto result = client().Post(path, authorised(), R"({"type":"set-value","label":"Tab Name","value":"Arms"})",
+                                "application/json");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200) << result->body;
+    json answer = json::parse(result->body);
+    ASSERT_TRUE(answer["ok"]);
+    ASSERT_TRUE(answer["panel"].is_object()) << result->body;
+    EXPECT_EQ(answer["panel"]["frame"], state()["panel"]["frame"]);
+    EXPECT_GT(answer["panel"]["frame"].get<uint64_t>(), frame);
+    ASSERT_FALSE(answer["panel"]["rects"].empty());
+    emu::Raster shown(0, 0);
+    session->inspect([&](emu::Session &host) { shown = host.shownPanel()->framebuffer; });
+    for (const json &box : answer["panel"]["rects"]) {
+        int x = box["x"], y = box["y"], w = box["w"], h = box["h"];
+        EXPECT_LT(w * h, 454 * 540) << "only what changed";
+        std::string rgba = unbase64(box["rgba"]);
+        ASSERT_EQ(rgba.size(), static_cast<size_t>(w * h * 4));
+        for (int row = 0; row < h; ++row)
+            ASSERT_EQ(rgba.compare(static_cast<size_t>(row * w * 4), static_cast<size_t>(w * 4),
+                                   reinterpret_cast<const char *>(shown.rgba()) +
+                                       (static_cast<size_t>(y + row) * static_cast<size_t>(shown.width()) +
+                                        static_cast<size_t>(x)) * 4,
+                                   static_cast<size_t>(w * 4)),
+                      0)
+                << "row " << row << " of the box at " << x << "," << y;
+    }
+    // The current frame: nothing to draw. Without a frame: no pixels.
+    path = "/api/action?since=" + answer["panel"]["frame"].dump();
+    result = client().Post(path, authorised(), R"({"type":"key","action":"up","key":"shift"})", "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(json::parse(result->body)["panel"]["rects"].empty()) << result->body;
+    EXPECT_FALSE(post(R"({"type":"key","action":"up","key":"shift"})").contains("panel"));
 }
 
 TEST_F(ServedFixture, UpdatesArePushedToEveryListener) {

@@ -36,23 +36,24 @@ async function pump() {
   sending = true;
   while (outbox.length > 0) {
     const { action, resolve } = outbox.shift();
-    const answer = await post(action);
+    const panelAction = action.type === 'mouse' || action.type === 'key' || action.type === 'press' ||
+      action.type === 'set-value';
+    // A panel action's answer brings the boxes it changed, drawn at once.
+    const since = panelAction && drawnFrame >= 0 ? drawnFrame : null;
+    const answer = await post(action, since);
     if (!answer.ok && answer.message && !action.quiet) pageMessage(answer.message);
     if (answer.version !== undefined && answer.version > shownVersion) refreshState();
-    if (action.type === 'mouse' || action.type === 'key' || action.type === 'press' ||
-        action.type === 'set-value') {
-      refreshPanel();
-    }
+    if (panelAction && !drawAnswered(answer.panel, since)) refreshPanel();
     resolve(answer);
   }
   sending = false;
 }
 
-async function post(action) {
+async function post(action, since = null) {
   const body = Object.assign({}, action);
   delete body.quiet;
   try {
-    const response = await fetch('/api/action', {
+    const response = await fetch(since === null ? '/api/action' : `/api/action?since=${since}`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),
@@ -762,7 +763,35 @@ async function refreshPanel() {
   panelLoading = false;
 }
 
+const decodeBase64 = Uint8Array.fromBase64 ? (text) => Uint8Array.fromBase64(text) : (text) => {
+  const chars = atob(text);
+  const bytes = new Uint8Array(chars.length);
+  for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
+  return bytes;
+};
+
+// Draws the boxes of an action's answer when they follow the frame drawn;
+// false when they could not be used and the panel must be asked for.
+function drawAnswered(changes, since) {
+  if (!changes || since === null || drawnFrame !== since) return false;
+  if (!state || !state.panel || !state.panel.open) return false;
+  for (const rect of changes.rects) {
+    const bytes = decodeBase64(rect.rgba);
+    context.putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer), rect.w, rect.h), rect.x, rect.y);
+  }
+  if (changes.rects.length === 0 && changes.frame === drawnFrame) return true;
+  drawn(changes.frame);
+  return true;
+}
+
+function drawn(frame) {
+  drawnFrame = Math.max(drawnFrame, frame);
+  canvas.dataset.frame = drawnFrame;
+  canvas.dispatchEvent(new CustomEvent('paneldraw', { detail: { frame: drawnFrame } }));
+}
+
 async function drawChanges() {
+  const base = drawnFrame;
   let frame, rects;
   if (drawnFrame < 0) {
     frame = state.panel.frame;
@@ -772,19 +801,23 @@ async function drawChanges() {
     if (!response.ok) throw new Error(`HTTP ${response.status}`);
     ({ frame, rects } = await response.json());
   }
-  if (rects.length === 0) { drawnFrame = frame; return; }
+  if (drawnFrame !== base) { panelAgain = true; return; } // an answer drew meanwhile
+  if (rects.length === 0) { drawnFrame = Math.max(drawnFrame, frame); return; }
   const pictures = await Promise.all(rects.map(async (rect) => {
     const response = await fetch(rect.url, { cache: 'no-store' });
     if (!response.ok) throw new Error(`HTTP ${response.status}`);
     return createImageBitmap(await response.blob());
   }));
+  if (drawnFrame !== base) { // older pixels than those drawn: ask again
+    pictures.forEach((picture) => picture.close());
+    panelAgain = true;
+    return;
+  }
   rects.forEach((rect, index) => {
     context.drawImage(pictures[index], rect.x, rect.y);
     pictures[index].close();
   });
-  drawnFrame = Math.max(drawnFrame, frame);
-  canvas.dataset.frame = drawnFrame;
-  canvas.dispatchEvent(new CustomEvent('paneldraw', { detail: { frame: drawnFrame } }));
+  drawn(frame);
 }
 
 $('panel-close').addEventListener('click', () => send({ type: 'close-panel' }));
