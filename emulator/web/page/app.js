@@ -398,9 +398,15 @@ function drawLabelsSoon() {
 }
 
 let linksMoved = false;
+let draggedLinks = null; // [child, parent] records of the links a drag moves
 
 // Links that touch a dragged item are drawn in the overlay, the rest in the view.
 function drawLinks(overlayOnly = false) {
+  if (overlayOnly && dragging && draggedLinks) {
+    overlayLinks.setAttribute('d', draggedLinks.map(([child, parent]) =>
+      `M${svgX(child.item)} ${svgY(child.item)}L${svgX(parent.item)} ${svgY(parent.item)}`).join(''));
+    return;
+  }
   const still = [];
   const moving = [];
   for (const { item } of records.values()) {
@@ -532,9 +538,15 @@ let gesture = null;
 let dragging = null; // ids being dragged, while a drag is under way
 let heldPlaces = new Set(); // ids whose place the page shows ahead of the server
 
+// Where the press was, in the view and on the screen: the view does not
+// move under a gesture, so later points follow from the screen's alone,
+// without asking for the view's layout on every move.
+let pressAt = null;
+
 svg.addEventListener('pointerdown', (event) => {
   if (event.button !== 0) return;
   const start = pointerIn(svg, event);
+  pressAt = { x: start.x, y: start.y, clientX: event.clientX, clientY: event.clientY };
   const node = event.target.closest('[data-item-id]');
   svg.setPointerCapture(event.pointerId);
   if (node) {
@@ -557,7 +569,7 @@ svg.addEventListener('pointerdown', (event) => {
 
 svg.addEventListener('pointermove', (event) => {
   if (!gesture) return;
-  const point = pointerIn(svg, event);
+  const point = { x: pressAt.x + event.clientX - pressAt.clientX, y: pressAt.y + event.clientY - pressAt.clientY };
   const dx = point.x - gesture.start.x;
   const dy = point.y - gesture.start.y;
   const far = Math.abs(dx) > DRAG_SLOP || Math.abs(dy) > DRAG_SLOP;
@@ -609,6 +621,14 @@ function beginDrag(g) {
   }
   dragging = new Set(g.from.keys());
   heldPlaces = dragging;
+  // The links that follow the drag, found once rather than on every step.
+  draggedLinks = [];
+  for (const record of records.values()) {
+    const parent = record.item.parent && records.get(record.item.parent);
+    if (parent && (dragging.has(record.item.id) || dragging.has(record.item.parent))) {
+      draggedLinks.push([record, parent]);
+    }
+  }
   // The dragged nodes and every link that ends at one of them move over;
   // each node's place in the view is kept to put it back.
   for (const id of dragging) {
@@ -652,6 +672,7 @@ async function endDrag(g, finished) {
   overlay.classList.remove('active');
   const sent = moves.length > 0 ? send({ type: 'move-items', moves }) : null;
   dragging = null;
+  draggedLinks = null;
   drawLinks();
   drawLabels();
   if (sent) await sent;
