@@ -40,10 +40,15 @@ async function pump() {
       action.type === 'set-value';
     // A panel action's answer brings the boxes it changed, drawn at once.
     const since = panelAction && drawnFrame >= 0 ? drawnFrame : null;
+    if (since !== null) answersAwaited += 1;
     const answer = await post(action, since);
+    if (since !== null) answersAwaited -= 1;
     if (!answer.ok && answer.message && !action.quiet) pageMessage(answer.message);
     if (answer.version !== undefined && answer.version > shownVersion) refreshState();
-    if (panelAction && !drawAnswered(answer.panel, since)) refreshPanel();
+    if (panelAction && (!drawAnswered(answer.panel, since) ||
+        (state && state.panel && state.panel.frame > drawnFrame))) {
+      refreshPanel();
+    }
     resolve(answer);
   }
   sending = false;
@@ -747,6 +752,7 @@ const context = canvas.getContext('2d');
 const fieldInput = $('field-input');
 let drawnFrame = -1; // -1: nothing drawn yet, fetch the whole panel
 let panelLoading = false;
+let answersAwaited = 0; // panel actions sent whose answers will bring boxes
 let panelAgain = false;
 
 function renderPanel() {
@@ -765,7 +771,8 @@ function renderPanel() {
     canvas.height = panel.height;
     drawnFrame = -1;
   }
-  if (panel.frame !== drawnFrame) refreshPanel();
+  // While a panel action is out, its answer brings the new boxes.
+  if (panel.frame !== drawnFrame && answersAwaited === 0) refreshPanel();
 }
 
 async function refreshPanel() {
