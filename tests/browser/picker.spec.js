@@ -25,7 +25,7 @@ test('a click on a button of the Picker pane selects its item', async ({ app }, 
   await expect(button(app, 'Chest')).toHaveCSS('background-color', 'rgb(0, 255, 0)');
   // Shift adds to the selection; a plain click replaces it.
   await button(app, 'Head').click({ modifiers: ['Shift'] });
-  expect((await sessionState(app)).selection).toEqual(['10000002', '10000003']);
+  await expect.poll(async () => (await sessionState(app)).selection).toEqual(['10000002', '10000003']);
   await expect(button(app, 'Head')).toHaveClass(/selected/);
   await app.screenshot({ path: testInfo.outputPath('picker.png') });
   await button(app, 'Hips').click();
