@@ -4,22 +4,23 @@ namespace emu {
 
 std::string base64(const uint8_t *bytes, size_t size) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    text.reserve((size + 2) / 3 * 4);
+    // Sized once and filled through a pointer: a panel's boxes run to
+    // hundreds of kilobytes on every answer.
+    std::string text((size + 2) / 3 * 4, '=');
+    char *out = text.data();
     size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
+    for (; i + 3 <= size; i += 3, out += 4) {
         uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-        text += kDigits[group >> 18 & 63];
-        text += kDigits[group >> 12 & 63];
-        text += kDigits[group >> 6 & 63];
-        text += kDigits[group & 63];
+        out[0] = kDigits[group >> 18 & 63];
+        out[1] = kDigits[group >> 12 & 63];
+        out[2] = kDigits[group >> 6 & 63];
+        out[3] = kDigits[group & 63];
     }
     if (i < size) {
         uint32_t group = uint32_t{bytes[i]} << 16 | (i + 1 < size ? uint32_t{bytes[i + 1]} << 8 : 0u);
-        text += kDigits[group >> 18 & 63];
-        text += kDigits[group >> 12 & 63];
-        text += i + 1 < size ? kDigits[group >> 6 & 63] : '=';
-        text += '=';
+        out[0] = kDigits[group >> 18 & 63];
+        out[1] = kDigits[group >> 12 & 63];
+        if (i + 1 < size) out[2] = kDigits[group >> 6 & 63];
     }
     return text;
 }

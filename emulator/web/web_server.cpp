@@ -66,24 +66,26 @@ nlohmann::json replyJson(const ActionReply &reply) {
 }
 
 // The panel's boxes changed after frame `since`, each with its pixels as
-// base64 RGBA rows: the page draws them from the action's answer, without
-// a round trip per box or a PNG to encode and decode.
-nlohmann::json panelBoxes(PanelChanges &panel, uint64_t since) {
+// base64 RGBA rows, as JSON text ("null" when the page must ask for them
+// itself): the page draws them from the action's answer, without a round
+// trip per box or a PNG to encode and decode. Written by hand: numbers and
+// base64 need no escaping, and a JSON library would scan every byte again.
+std::string panelBoxes(PanelChanges &panel, uint64_t since) {
     uint64_t frame = 0;
-    nlohmann::json rects = nlohmann::json::array();
+    std::string rects;
     size_t bytes = 0;
     for (const PanelBox &box : panel.changesSince(since, frame)) {
         std::shared_ptr<const Raster> pixels = panel.boxPixels(box.id);
         bytes += static_cast<size_t>(box.w) * static_cast<size_t>(box.h) * 4;
         // Dropped meanwhile, or a page far behind: it asks for the boxes itself.
-        if (pixels == nullptr || bytes > kMaxAnsweredPixels) return nullptr;
-        rects.push_back({{"x", box.x},
-                         {"y", box.y},
-                         {"w", box.w},
-                         {"h", box.h},
-                         {"rgba", base64(pixels->rgba(), static_cast<size_t>(box.w) * static_cast<size_t>(box.h) * 4)}});
+        if (pixels == nullptr || bytes > kMaxAnsweredPixels) return "null";
+        rects += rects.empty() ? "" : ",";
+        rects += "{\"x\":" + std::to_string(box.x) + ",\"y\":" + std::to_string(box.y) +
+                 ",\"w\":" + std::to_string(box.w) + ",\"h\":" + std::to_string(box.h) + ",\"rgba\":\"";
+        rects += base64(pixels->rgba(), static_cast<size_t>(box.w) * static_cast<size_t>(box.h) * 4);
+        rects += "\"}";
     }
-    return {{"frame", frame}, {"rects", rects}};
+    return "{\"frame\":" + std::to_string(frame) + ",\"rects\":[" + rects + "]}";
 }
 
 } // namespace
@@ -234,9 +236,13 @@ void WebServer::routes() {
         bool withPanel = req.has_param("since");
         if (withPanel && !decimal(req.get_param_value("since"), since))
             return refuse(res, 400, "\"since\" must be a frame number");
-        nlohmann::json body = replyJson(session_.perform(action));
-        if (withPanel) body["panel"] = panelBoxes(session_.panel(), since);
-        sendAsIs(res, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+        std::string body =
+            replyJson(session_.perform(action)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (withPanel) {
+            body.pop_back(); // the object's closing brace
+            body += ",\"panel\":" + panelBoxes(session_.panel(), since) + "}";
+        }
+        sendAsIs(res, std::move(body), "application/json");
     });
 
     server.Get(R"(/api/download/(\d{1,19}))", [this](const httplib::Request &req, httplib::Response &res) {

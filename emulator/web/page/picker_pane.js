@@ -17,9 +17,18 @@ let pickerTab = ''; // the name of the tab shown
 
 const rgb = (c) => `rgb(${c.map((v) => Math.max(0, Math.min(255, v))).join(',')})`;
 
+// What the pane was last drawn from: most pushed states (a panel redrawn,
+// a message) leave it as it is, and rebuilding its nodes would cost the
+// panel's drawing a frame.
+let pickerDrawnFrom = '';
+let tabItemsDrawnFrom = '';
+
 function renderPickerPane() {
   const picker = state.picker;
   renderTabItems();
+  const from = JSON.stringify([picker, state.selection, pickerTab, pickerPane.clientWidth]);
+  if (from === pickerDrawnFrom) return;
+  pickerDrawnFrom = from;
   const source = !picker ? '' : picker.source === 'file' ? picker.file : 'the open editor\u2019s export';
   $('picker-source').textContent = source;
   $('picker-live').hidden = !picker || picker.source !== 'file';
@@ -100,6 +109,9 @@ $('picker-live').addEventListener('click', () => send({ type: 'open-picker' }));
 function renderTabItems() {
   const rows = state.editorItems || [];
   $('tab-items-pane').hidden = !(state.panel && state.panel.open);
+  const from = JSON.stringify(rows);
+  if (from === tabItemsDrawnFrom) return;
+  tabItemsDrawnFrom = from;
   $('tab-item-rows').replaceChildren(...rows.map((row) => {
     const node = document.createElement('li');
     node.dataset.row = row.row;
