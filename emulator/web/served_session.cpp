@@ -7,9 +7,9 @@
 
 #include "files/input_file.h"
 #include "loader/module_loader.h"
-#include "session/session.h"
 #include "script/panel_reader.h"
 #include "services/layout_services.h"
+#include "session/session.h"
 #include "ui/panel_surface.h"
 #include "web/content_path.h"
 #include "web/session_state.h"
@@ -298,7 +298,8 @@ ActionReply ServedSession::apply(Session &host, const WebAction &action) {
             if (host.scene.find(move.id) == nullptr) return refused("the scene has no item " + itemIdText(move.id));
         for (const ItemMove &move : action.moves) {
             const Item *item = host.scene.find(move.id);
-            bool moves = (item->flags & 8u) == 0 && (!item->placed || item->schemaX != move.x || item->schemaY != move.y);
+            bool moves =
+                (item->flags & 8u) == 0 && (!item->placed || item->schemaX != move.x || item->schemaY != move.y);
             host.moveItem(move.id, move.x, move.y);
             sceneChanged_ = sceneChanged_ || moves;
         }
@@ -332,22 +333,26 @@ ActionReply ServedSession::apply(Session &host, const WebAction &action) {
     return {};
 }
 
-bool ServedSession::askFile(LWFileReqLocal &request) {
-    Requester asked;
-    asked.kind = "file";
-    asked.title = request.title != nullptr ? request.title : "";
-    asked.name = request.baseName != nullptr ? std::filesystem::path(request.baseName).filename().string() : "";
+std::chrono::steady_clock::time_point ServedSession::showRequester(const Requester &asked) {
     requester_ = asked;
     // The action that asked is answered now; the page sees the requester.
     std::shared_ptr<Pending> asking = current_;
     if (asking != nullptr && !asking->answered) {
-        asking->result.waiting = "file";
+        asking->result.waiting = asked.kind;
         batch_.push_back(asking);
     }
     publish(*host_);
     answerBatch();
     current_ = nullptr;
-    auto deadline = std::chrono::steady_clock::now() + options_.requesterTimeout;
+    return std::chrono::steady_clock::now() + options_.requesterTimeout;
+}
+
+bool ServedSession::askFile(LWFileReqLocal &request) {
+    Requester asked;
+    asked.kind = "file";
+    asked.title = request.title != nullptr ? request.title : "";
+    asked.name = request.baseName != nullptr ? std::filesystem::path(request.baseName).filename().string() : "";
+    auto deadline = showRequester(asked);
     while (std::shared_ptr<Pending> answer = nextAnswer(deadline)) {
         const WebAction &given = answer->action;
         if (given.answer == AnswerKind::Color) {
@@ -391,16 +396,7 @@ bool ServedSession::askColor(LWColorPickLocal &request) {
     asked.r = component(request.red);
     asked.g = component(request.green);
     asked.b = component(request.blue);
-    requester_ = asked;
-    std::shared_ptr<Pending> asking = current_;
-    if (asking != nullptr && !asking->answered) {
-        asking->result.waiting = "color";
-        batch_.push_back(asking);
-    }
-    publish(*host_);
-    answerBatch();
-    current_ = nullptr;
-    auto deadline = std::chrono::steady_clock::now() + options_.requesterTimeout;
+    auto deadline = showRequester(asked);
     while (std::shared_ptr<Pending> answer = nextAnswer(deadline)) {
         const WebAction &given = answer->action;
         if (given.answer == AnswerKind::File) {
@@ -447,7 +443,9 @@ void ServedSession::publish(Session &host) {
     if (state["panel"].is_object()) state["panel"]["frame"] = panel_.frame();
     std::filesystem::path scene(scenePath_);
     std::string form = host.scene.file.form == SceneForm::Binary ? "binary" : "text";
-    state["scene"] = {{"file", scene.filename().string()}, {"form", form}, {"dirty", sceneChanged_ || savedPickers(host) != savedPickers_}};
+    state["scene"] = {{"file", scene.filename().string()},
+                      {"form", form},
+                      {"dirty", sceneChanged_ || savedPickers(host) != savedPickers_}};
     if (!requester_) {
         state["requester"] = nullptr;
     } else if (requester_->kind == "file") {

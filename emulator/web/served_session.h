@@ -107,6 +107,9 @@ class ServedSession {
     void answerBatch();
     std::shared_ptr<Pending> nextPending();
     std::shared_ptr<Pending> nextAnswer(std::chrono::steady_clock::time_point deadline);
+    // Shows the requester, answers the action that opened it, and gives the
+    // time until which the page's answer is awaited.
+    std::chrono::steady_clock::time_point showRequester(const Requester &asked);
     bool askFile(st_LWFileReqLocal &request);
     bool askColor(st_LWColorPickLocal &request);
     void notice(std::string text);
@@ -138,8 +141,8 @@ class ServedSession {
     std::shared_ptr<Pending> current_;            // the action being applied
     std::optional<Requester> requester_;
     std::string scenePath_;
-    bool sceneChanged_ = false; // items moved, instances added or removed since loading or saving
-    std::string savedPickers_;  // what the instances saved when the scene was loaded or saved
+    bool sceneChanged_ = false;         // items moved, instances added or removed since loading or saving
+    std::string savedPickers_;          // what the instances saved when the scene was loaded or saved
     std::vector<std::string> notices_;  // the server's own messages (a failed save)
     std::vector<std::string> messages_; // every message shown, oldest first
     size_t seenMessages_ = 0;           // of the host's messages
