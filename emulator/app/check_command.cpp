@@ -1,7 +1,9 @@
 // The check command. Each Tessarune instance's picker is read back through
 // its save function (tab names, item IDs) and exported through its editor
 // (the button places), then checked against the scene's items. The report
-// goes to stdout, as lines or as one JSON document.
+// goes to stdout, as lines or as one JSON document. Given an earlier export,
+// the first picker's export now is compared with it: scenes edited by hand
+// or by other tools shift item IDs under the picker without telling it.
 #include "app/check_command.h"
 
 #include <cstdio>
@@ -17,11 +19,12 @@ namespace emu {
 
 namespace {
 
-constexpr int kBroken = 1;     // a missing or ambiguous item
-constexpr int kNotChecked = 2; // the scene could not be read, or holds no picker
+constexpr int kBroken = 1;     // a missing or ambiguous item, or drift
+constexpr int kNotChecked = 2; // the scene or the earlier export could not be read, or no picker
 
 struct CheckOptions {
     std::string scene;
+    std::string against; // an earlier export of the first picker
     bool json = false;
 };
 
@@ -31,6 +34,8 @@ int check(const CheckOptions &options, std::string &error) {
     if (!startSession(session, std::filesystem::absolute(options.scene, ignored).parent_path().string(), error) ||
         !session.loadSceneFile(options.scene, error))
         return kNotChecked;
+    PickerFile earlier;
+    if (!options.against.empty() && !readPickerFile(options.against, earlier, error)) return kNotChecked;
     SceneNames names(session.scene);
     std::vector<PickerCheck> checks;
     for (const std::unique_ptr<MasterInstance> &master : session.instances) {
@@ -40,7 +45,8 @@ int check(const CheckOptions &options, std::string &error) {
         std::string bytes;
         PickerFile exported;
         if (!exportedPicker(session, *master, bytes, error) || !readPicker(bytes, "the export", exported, error)) break;
-        checks.push_back(checkPicker(names, stored, &exported));
+        bool first = checks.empty();
+        checks.push_back(checkPicker(names, stored, &exported, first && !options.against.empty() ? &earlier : nullptr));
     }
     if (!error.empty()) {
         error = options.scene + ": " + error;
@@ -50,7 +56,8 @@ int check(const CheckOptions &options, std::string &error) {
         error = options.scene + ": the scene holds no Tessarune picker";
         return kNotChecked;
     }
-    std::string report = options.json ? checkReportJson(options.scene, checks) : checkReportText(checks);
+    std::string report =
+        options.json ? checkReportJson(options.scene, checks, options.against) : checkReportText(checks);
     std::fwrite(report.data(), 1, report.size(), stdout);
     size_t errors = 0;
     for (const PickerCheck &picker : checks) errors += picker.errors();
@@ -63,11 +70,16 @@ void addCheckCommand(CLI::App &app, int &exitCode) {
     auto *command = app.add_subcommand(
         "check", "List, per picker and tab, the items that are missing from the scene, listed twice (duplicate), or "
                  "named like other scene items (ambiguous: selectByName cannot tell them apart), and the buttons "
-                 "that lie exactly on one another in the export. Exit status 1 when an item is missing or "
-                 "ambiguous (duplicates and overlaps are warnings), 2 when the scene cannot be read or holds no "
-                 "Tessarune picker.");
+                 "that overlap in the export. With --against, also the buttons of the first picker that select "
+                 "another item than in that earlier export (drift), and the tabs and buttons gone or added since. "
+                 "Exit status 1 when an item is missing or ambiguous or a button drifted (duplicates, overlaps and "
+                 "what is gone or added are warnings), 2 when the scene or the earlier export cannot be read or "
+                 "the scene holds no Tessarune picker.");
     static CheckOptions options;
     command->add_option("SCENE", options.scene, "Layout scene file, text (LWSC) or binary (LWSB)")->required();
+    command->add_option("--against", options.against,
+                        "an earlier export (charSelectPanel XML) of the scene's first Tessarune picker to compare "
+                        "its export now with: tabs by name, buttons by their order in the tab");
     command->add_flag("--json", options.json, "print the same as one JSON document");
     command->callback([&exitCode] {
         std::string error;

@@ -1,5 +1,7 @@
-// `tessarune check SCENE [--json]`: the broken references of every picker of
-// a scene; exit status 1 when an item is missing or ambiguous.
+// `tessarune check SCENE [--against PICKER.xml] [--json]`: the broken
+// references of every picker of a scene, and what its first picker's buttons
+// select otherwise than in an earlier export; exit status 1 when an item is
+// missing or ambiguous or a button drifted.
 #pragma once
 
 #include <CLI/CLI.hpp>

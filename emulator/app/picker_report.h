@@ -10,14 +10,18 @@
 namespace emu {
 
 // Per picker a heading line, then one line per problem ("error: ..." for
-// missing and ambiguous items, "warning: ..." for duplicates and overlaps),
-// then a line of totals.
+// missing and ambiguous items and drift, "warning: ..." for duplicates,
+// overlaps and what is gone or added since the earlier export), then a line
+// of totals.
 std::string checkReportText(const std::vector<PickerCheck> &checks);
 
 // The same as one JSON document. IDs are hexadecimal strings as in the
 // scene file; names are their bytes, each byte of 0x80 or above written as
-// \u00XX, so that Shift_JIS names survive exactly.
-std::string checkReportJson(const std::string &scene, const std::vector<PickerCheck> &checks);
+// \u00XX, so that Shift_JIS names survive exactly. `against` names the
+// earlier export the checks were compared with; without one the document
+// carries no fields of the comparison.
+std::string checkReportJson(const std::string &scene, const std::vector<PickerCheck> &checks,
+                            const std::string &against = {});
 
 // `warning: tab "Body": item 10000007 is not in the scene`, one line per
 // missing item.

@@ -1,7 +1,10 @@
 // Finding a picker's broken references: one pass over each tab, with the
-// scene's items looked up in hash tables.
+// scene's items looked up in hash tables, and one sweep over each tab's
+// buttons for overlaps.
 #include "picker/picker_check.h"
 
+#include <algorithm>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -9,13 +12,14 @@ namespace emu {
 
 size_t PickerCheck::errors() const {
     size_t count = 0;
-    for (const TabCheck &tab : tabs) count += tab.missing.size() + tab.ambiguous.size();
+    for (const TabCheck &tab : tabs) count += tab.missing.size() + tab.ambiguous.size() + tab.drift.size();
     return count;
 }
 
 size_t PickerCheck::warnings() const {
-    size_t count = 0;
-    for (const TabCheck &tab : tabs) count += tab.duplicate.size() + tab.overlaps.size();
+    size_t count = goneTabs.size();
+    for (const TabCheck &tab : tabs)
+        count += tab.duplicate.size() + tab.overlaps.size() + tab.gone.size() + tab.added.size() + (tab.newTab ? 1 : 0);
     return count;
 }
 
@@ -40,65 +44,188 @@ int SceneNames::count(const std::string &name) const {
 
 namespace {
 
-// Buttons are grouped by their (x, y); a group of two or more distinct
-// items is an overlap. The same item listed twice is a duplicate instead.
+// 64 bits so that a button at the far right of the int range ends where it
+// ends.
+struct Box {
+    int64_t x0, y0, x1, y1;
+    bool operator==(const Box &) const = default;
+};
+
+struct BoxHash {
+    size_t operator()(const Box &box) const {
+        uint64_t h = static_cast<uint64_t>(box.x0);
+        for (int64_t v : {box.y0, box.x1, box.y1}) h = (h ^ static_cast<uint64_t>(v)) * 0x100000001b3u;
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+class Components {
+  public:
+    explicit Components(size_t count) : parent_(count) { std::iota(parent_.begin(), parent_.end(), size_t{0}); }
+    size_t find(size_t i) {
+        while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void unite(size_t a, size_t b) { parent_[find(a)] = find(b); }
+
+  private:
+    std::vector<size_t> parent_;
+};
+
+// Buttons of the same box are one place, so a stack of any height costs one
+// entry in the sweep. The sweep goes along x; a place stays active while
+// later places start left of its right edge, and unites with each active
+// one whose y range it shares. Buttons of no area cover nothing.
 void findOverlaps(const SceneNames &scene, const StoredTab &stored, const PickerTab &exported, TabCheck &check) {
-    constexpr size_t kNoGroup = static_cast<size_t>(-1);
-    struct Place {
-        uint32_t first;
-        size_t group = kNoGroup;
-    };
-    std::unordered_map<uint64_t, Place> places;
-    std::unordered_set<uint64_t> grouped; // (group, item)
-    places.reserve(stored.items.size());
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<Box> places;
+    std::unordered_map<Box, size_t, BoxHash> placeOf;
+    placeOf.reserve(stored.items.size());
+    std::vector<size_t> buttonPlace(stored.items.size(), kNone);
     for (size_t i = 0; i < stored.items.size(); ++i) {
         const PickerItem &button = exported.items[i];
-        uint32_t id = stored.items[i];
-        const Item *item = scene.find(id);
-        if (item == nullptr) continue;
-        uint64_t key = (uint64_t{static_cast<uint32_t>(button.x)} << 32) | static_cast<uint32_t>(button.y);
-        auto [entry, added] = places.try_emplace(key, Place{id});
-        if (added) continue;
-        Place &place = entry->second;
-        if (place.group == kNoGroup) {
-            if (place.first == id) continue;
-            place.group = check.overlaps.size();
-            check.overlaps.push_back({button.x, button.y, {{place.first, scene.find(place.first)->name}}});
-            grouped.insert((uint64_t{place.group} << 32) | place.first);
-        }
-        if (grouped.insert((uint64_t{place.group} << 32) | id).second)
-            check.overlaps[place.group].items.push_back({id, item->name});
+        if (button.w <= 0 || button.h <= 0 || scene.find(stored.items[i]) == nullptr) continue;
+        Box box{button.x, button.y, int64_t{button.x} + button.w, int64_t{button.y} + button.h};
+        auto [entry, added] = placeOf.try_emplace(box, places.size());
+        if (added) places.push_back(box);
+        buttonPlace[i] = entry->second;
     }
+
+    std::vector<size_t> byX(places.size());
+    std::iota(byX.begin(), byX.end(), size_t{0});
+    std::stable_sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return places[a].x0 < places[b].x0; });
+    Components components(places.size());
+    std::vector<size_t> active;
+    for (size_t p : byX) {
+        const Box &box = places[p];
+        size_t kept = 0;
+        for (size_t a : active) {
+            const Box &other = places[a];
+            if (other.x1 <= box.x0) continue;
+            active[kept++] = a;
+            if (other.y0 < box.y1 && box.y0 < other.y1) components.unite(a, p);
+        }
+        active.resize(kept);
+        active.push_back(p);
+    }
+
+    // One group per component in the order of its first button; it becomes
+    // a finding once it holds two distinct items. The same item twice is a
+    // duplicate instead.
+    struct Group {
+        ButtonOverlap overlap;
+        Box cover;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<size_t, size_t> groupOf; // component root -> group
+    std::unordered_set<uint64_t> grouped;       // (group, item)
+    for (size_t i = 0; i < stored.items.size(); ++i) {
+        if (buttonPlace[i] == kNone) continue;
+        const Box &box = places[buttonPlace[i]];
+        auto [entry, added] = groupOf.try_emplace(components.find(buttonPlace[i]), groups.size());
+        if (added) {
+            Group &group = groups.emplace_back(Group{{}, box});
+            group.overlap.x = static_cast<int>(box.x0);
+            group.overlap.y = static_cast<int>(box.y0);
+        }
+        Group &group = groups[entry->second];
+        group.overlap.onePlace = group.overlap.onePlace && box.x0 == group.overlap.x && box.y0 == group.overlap.y;
+        group.cover = {std::min(group.cover.x0, box.x0), std::min(group.cover.y0, box.y0),
+                       std::max(group.cover.x1, box.x1), std::max(group.cover.y1, box.y1)};
+        uint32_t id = stored.items[i];
+        if (grouped.insert((uint64_t{entry->second} << 32) | id).second)
+            group.overlap.items.push_back({id, scene.find(id)->name});
+    }
+    for (Group &group : groups) {
+        if (group.overlap.items.size() < 2) continue;
+        ButtonOverlap &overlap = check.overlaps.emplace_back(std::move(group.overlap));
+        overlap.x = static_cast<int>(group.cover.x0);
+        overlap.y = static_cast<int>(group.cover.y0);
+        overlap.w = group.cover.x1 - group.cover.x0;
+        overlap.h = group.cover.y1 - group.cover.y0;
+    }
+}
+
+// For each tab of `now`, the first not yet matched tab of `earlier` with
+// its name, or null; the earlier tabs left over are gone.
+std::vector<const PickerTab *> matchTabs(const PickerFile &earlier, const std::vector<TabCheck> &now,
+                                         std::vector<std::string> &gone) {
+    std::unordered_map<std::string_view, std::vector<size_t>> byName; // indices, last first
+    for (size_t t = earlier.tabs.size(); t-- > 0;) byName[earlier.tabs[t].name].push_back(t);
+    std::vector<bool> taken(earlier.tabs.size(), false);
+    std::vector<const PickerTab *> matched;
+    matched.reserve(now.size());
+    for (const TabCheck &tab : now) {
+        auto found = byName.find(tab.name);
+        if (found == byName.end() || found->second.empty()) {
+            matched.push_back(nullptr);
+            continue;
+        }
+        taken[found->second.back()] = true;
+        matched.push_back(&earlier.tabs[found->second.back()]);
+        found->second.pop_back();
+    }
+    for (size_t t = 0; t < earlier.tabs.size(); ++t)
+        if (!taken[t]) gone.push_back(earlier.tabs[t].name);
+    return matched;
+}
+
+// Buttons are compared place by place. A button whose item is missing now
+// carries no name; its missing error says what it was.
+void compareButtons(const SceneNames &scene, const StoredTab &stored, const PickerTab &earlier, const PickerTab &now,
+                    TabCheck &check) {
+    size_t common = std::min(earlier.items.size(), now.items.size());
+    for (size_t i = 0; i < common; ++i) {
+        const std::string &was = earlier.items[i].name;
+        if (scene.find(stored.items[i]) != nullptr && now.items[i].name != was)
+            check.drift.push_back({i + 1, was, now.items[i].name});
+    }
+    for (size_t i = common; i < earlier.items.size(); ++i) check.gone.push_back({i + 1, earlier.items[i].name});
+    for (size_t i = common; i < now.items.size(); ++i) check.added.push_back({i + 1, now.items[i].name});
 }
 
 } // namespace
 
-PickerCheck checkPicker(const SceneNames &scene, const StoredPicker &stored, const PickerFile *exported) {
+PickerCheck checkPicker(const SceneNames &scene, const StoredPicker &stored, const PickerFile *exported,
+                        const PickerFile *earlier) {
     PickerCheck check;
     check.character = stored.character;
     bool placesKnown = exported != nullptr && exported->tabs.size() == stored.tabs.size();
-    for (size_t t = 0; t < stored.tabs.size(); ++t) {
-        const StoredTab &tab = stored.tabs[t];
+    for (const StoredTab &tab : stored.tabs) {
         TabCheck &result = check.tabs.emplace_back();
         result.name = tab.name;
         result.items = tab.items.size();
+    }
+    std::vector<const PickerTab *> before(stored.tabs.size(), nullptr);
+    if (placesKnown && earlier != nullptr) {
+        check.compared = true;
+        before = matchTabs(*earlier, check.tabs, check.goneTabs);
+    }
+    for (size_t t = 0; t < stored.tabs.size(); ++t) {
+        const StoredTab &tab = stored.tabs[t];
+        TabCheck &result = check.tabs[t];
+        const PickerTab *was = before[t];
         std::unordered_map<uint32_t, int> times;
         times.reserve(tab.items.size());
-        for (uint32_t id : tab.items) {
+        for (size_t i = 0; i < tab.items.size(); ++i) {
+            uint32_t id = tab.items[i];
             int &count = times[id];
             count += 1;
             const Item *item = count <= 2 ? scene.find(id) : nullptr;
             if (count == 2) result.duplicate.push_back({id, item != nullptr ? item->name : std::string()});
             if (count != 1) continue;
             if (item == nullptr) {
-                result.missing.push_back(id);
+                bool named = was != nullptr && i < was->items.size();
+                result.missing.push_back({id, named ? was->items[i].name : std::string()});
                 continue;
             }
             int sharedBy = scene.count(item->name);
             if (sharedBy > 1) result.ambiguous.push_back({id, item->name, sharedBy});
         }
-        if (placesKnown && exported->tabs[t].items.size() == tab.items.size())
-            findOverlaps(scene, tab, exported->tabs[t], result);
+        if (!placesKnown || exported->tabs[t].items.size() != tab.items.size()) continue;
+        findOverlaps(scene, tab, exported->tabs[t], result);
+        if (check.compared && was == nullptr) result.newTab = true;
+        if (was != nullptr) compareButtons(scene, tab, *was, exported->tabs[t], result);
     }
     return check;
 }
