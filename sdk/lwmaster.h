@@ -28,9 +28,27 @@ typedef struct st_LWInstanceFuncs {
     const char *(*descln)(LWInstance inst);
 } LWInstanceFuncs;
 
-/* How an instance takes part in item renumbering; null slots: not at all. */
+/* How an instance takes part in item renumbering. The host numbers items by
+ * their place (objects among objects, bones by object and place, lights,
+ * cameras), so deleting an item renumbers the items after it. Filled by the
+ * server at activation; a null slot: the host skips that step (an instance
+ * without `changeID` goes on holding the old IDs). */
 typedef struct st_LWItemFuncs {
+    /* The IDs of the items the instance refers to, each once, as an array
+     * ended by a null ID (just the null ID when it refers to none). Called by
+     * the host whenever it needs to know which items an instance uses. The
+     * array belongs to the instance and stays valid until the next `useItems`
+     * on the same instance or the instance's destruction; the host copies
+     * what it keeps. A null answer counts as none. */
     const LWItemID *(*useItems)(LWInstance inst);
+    /* Called by the host on every instance after an edit changed item IDs
+     * (a deletion, and the renumbering that follows it). `idList` holds pairs
+     * (old ID, new ID) ended by a null old ID; a null new ID means the item
+     * is gone. All pairs apply at once, to the IDs as they were before the
+     * call: A->B with B->C moves A to B, not on to C, and A->B with B->A
+     * swaps them. Where an old ID stands in two pairs the first counts; IDs
+     * not listed stay. The list is the host's, read during the call only; a
+     * null or empty list changes nothing. */
     void (*changeID)(LWInstance inst, const LWItemID *idList);
 } LWItemFuncs;
 

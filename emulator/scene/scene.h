@@ -77,6 +77,9 @@ class Scene {
     Item *find(uint32_t id);
     const Item *find(uint32_t id) const;
     Item &add(Item item);
+    // After items were renumbered or removed in place: the lookups index
+    // them afresh.
+    void reindex() { indexedData_ = nullptr; }
     // Where `item` (an element of `items`) stands in it.
     size_t indexOf(const Item &item) const { return static_cast<size_t>(&item - items.data()); }
 

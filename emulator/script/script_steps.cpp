@@ -319,6 +319,71 @@ bool MoveItemStep::play(SessionPlayer &player, std::string &reason) const {
 
 namespace {
 
+// The item of that name, or the reason there is none.
+const Item *namedItem(SessionPlayer &player, const std::string &name, std::string &reason) {
+    const Item *item = player.session().itemNamed(name);
+    if (item == nullptr) reason = "the scene has no item named \"" + name + "\"";
+    return item;
+}
+
+} // namespace
+
+bool AddNullStep::parse(const Words &args, std::string &reason) {
+    if (!argumentCount(args, 1, 2, reason)) return false;
+    name = args[0];
+    if (args.size() == 2) parent = args[1];
+    return true;
+}
+
+bool AddNullStep::play(SessionPlayer &player, std::string &reason) const {
+    const Item *above = parent ? namedItem(player, *parent, reason) : nullptr;
+    if (parent && above == nullptr) return false;
+    uint32_t added = 0;
+    return player.session().addNull(name, above != nullptr ? above->id : 0, added, reason);
+}
+
+bool RenameItemStep::parse(const Words &args, std::string &reason) {
+    if (!argumentCount(args, 2, 2, reason)) return false;
+    name = args[0];
+    newName = args[1];
+    return true;
+}
+
+bool RenameItemStep::play(SessionPlayer &player, std::string &reason) const {
+    const Item *item = namedItem(player, name, reason);
+    return item != nullptr && player.session().renameItem(item->id, newName, reason);
+}
+
+bool DeleteItemsStep::parse(const Words &args, std::string &reason) { return namesArgument(args, false, names, reason); }
+
+bool DeleteItemsStep::play(SessionPlayer &player, std::string &reason) const {
+    std::vector<uint32_t> ids;
+    for (const std::string &name : names) {
+        const Item *item = namedItem(player, name, reason);
+        if (item == nullptr) return false;
+        ids.push_back(item->id);
+    }
+    return player.session().deleteItems(ids, reason);
+}
+
+bool ParentItemStep::parse(const Words &args, std::string &reason) {
+    if (!argumentCount(args, 2, 2, reason)) return false;
+    name = args[0];
+    if (args[1] != "none") parent = args[1];
+    return true;
+}
+
+bool ParentItemStep::play(SessionPlayer &player, std::string &reason) const {
+    const Item *item = namedItem(player, name, reason);
+    if (item == nullptr) return false;
+    uint32_t id = item->id;
+    const Item *above = parent ? namedItem(player, *parent, reason) : nullptr;
+    if (parent && above == nullptr) return false;
+    return player.session().parentItem(id, above != nullptr ? above->id : 0, reason);
+}
+
+namespace {
+
 template <typename Step> std::unique_ptr<ScriptStep> make() { return std::make_unique<Step>(); }
 
 std::unique_ptr<ScriptStep> makeAddToSelection() {
@@ -352,6 +417,10 @@ const std::vector<StepEntry> &scriptSteps() {
         {"display", "display WIDTH HEIGHT", make<DisplayStep>},
         {"click-picker", "click-picker TAB NAME [shift]", make<ClickPickerStep>},
         {"move-item", "move-item NAME X Y", make<MoveItemStep>},
+        {"add-null", "add-null NAME [PARENT]", make<AddNullStep>},
+        {"rename-item", "rename-item NAME NEW", make<RenameItemStep>},
+        {"delete-items", "delete-items NAME...", make<DeleteItemsStep>},
+        {"parent-item", "parent-item NAME PARENT|none", make<ParentItemStep>},
     };
     return table;
 }

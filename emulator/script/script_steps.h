@@ -143,6 +143,31 @@ struct MoveItemStep final : ScriptStep {
     EMU_SCRIPT_STEP;
 };
 
+// Scene edits as Layout makes them: a null appended after the objects, an
+// item renamed, items deleted (the items after them renumbered), an item
+// parented ("none": unparented).
+struct AddNullStep final : ScriptStep {
+    std::string name;
+    std::optional<std::string> parent;
+    EMU_SCRIPT_STEP;
+};
+
+struct RenameItemStep final : ScriptStep {
+    std::string name, newName;
+    EMU_SCRIPT_STEP;
+};
+
+struct DeleteItemsStep final : ScriptStep {
+    std::vector<std::string> names;
+    EMU_SCRIPT_STEP;
+};
+
+struct ParentItemStep final : ScriptStep {
+    std::string name;
+    std::optional<std::string> parent; // none: unparented
+    EMU_SCRIPT_STEP;
+};
+
 // Checks: what the screen and the session show.
 
 struct ValueCheck final : ScriptStep {

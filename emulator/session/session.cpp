@@ -6,6 +6,9 @@
 #include <cstdio>
 
 #include "picker/picker_command.h"
+#include "scene/item_edits.h"
+#include "scene/scene_writer.h"
+#include "scene/text_blocks.h"
 #include "services/layout_services.h"
 #include "session/editor_screen.h"
 #include "ui/panel_controls.h"
@@ -90,6 +93,77 @@ bool Session::moveItem(uint32_t id, double x, double y) {
     if (scene.find(id) == nullptr) return false;
     if (scene.moveItem(id, x, y)) ++changes_;
     return true;
+}
+
+bool Session::addNull(const std::string &name, uint32_t parent, uint32_t &added, std::string &error) {
+    syncSceneLayout(scene, *this);
+    if (!addNullObject(scene, name, parent, added, error)) return false;
+    ++changes_;
+    return true;
+}
+
+bool Session::renameItem(uint32_t id, const std::string &name, std::string &error) {
+    syncSceneLayout(scene, *this);
+    if (!emu::renameItem(scene, id, name, error)) return false;
+    ++changes_;
+    return true;
+}
+
+bool Session::parentItem(uint32_t id, uint32_t parent, std::string &error) {
+    syncSceneLayout(scene, *this);
+    if (!emu::parentItem(scene, id, parent, error)) return false;
+    ++changes_;
+    return true;
+}
+
+bool Session::deleteItems(const std::vector<uint32_t> &ids, std::string &error) {
+    syncSceneLayout(scene, *this);
+    std::vector<IdChange> changes;
+    ForeignReference refusal;
+    if (!emu::deleteItems(scene, ids, changes, refusal, error)) {
+        if (!refusal.holder.empty()) error = "line " + std::to_string(lineNumberAt(refusal.segment, refusal.offset)) + ": " + error;
+        return false;
+    }
+    ++changes_;
+    if (changes.empty()) return true;
+    std::vector<LWItemID> list;
+    for (const IdChange &change : changes) {
+        list.push_back(toItemID(change.from));
+        list.push_back(toItemID(change.to));
+    }
+    list.push_back(nullptr);
+    list.push_back(nullptr);
+    for (const std::unique_ptr<MasterInstance> &master : instances) {
+        // Each instance gets the list afresh, whatever the one before did to it.
+        std::vector<LWItemID> copy = list;
+        if (master->itemFuncs.changeID != nullptr) master->itemFuncs.changeID(master->instance, copy.data());
+    }
+    return true;
+}
+
+std::vector<uint32_t> Session::usedItems(const MasterInstance &master) const {
+    std::vector<uint32_t> used;
+    const LWItemID *ids = master.itemFuncs.useItems != nullptr ? master.itemFuncs.useItems(master.instance) : nullptr;
+    for (size_t i = 0; ids != nullptr && ids[i] != nullptr; ++i) used.push_back(fromItemID(ids[i]));
+    return used;
+}
+
+size_t Session::lineNumberAt(size_t segment, size_t offset) const {
+    auto lines = [](std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); };
+    size_t number = 1;
+    for (size_t s = 0; s < segment && s < scene.file.segments.size(); ++s) {
+        const SceneSegment &part = scene.file.segments[s];
+        number += lines(part.text) + lines(part.closing);
+        if (!part.isBlock() || part.instance == nullptr) continue;
+        std::string body;
+        TextBlockWriter writer(body, part.eol);
+        saveBlock(part.instance, writer.state());
+        writer.finish();
+        number += lines(body);
+    }
+    if (segment < scene.file.segments.size())
+        number += lines(std::string_view(scene.file.segments[segment].text).substr(0, offset));
+    return number;
 }
 
 void Session::select(const std::vector<uint32_t> &ids, bool addToSelection) {

@@ -83,6 +83,18 @@ class Session final : private ServiceHost, private InstanceBlocks {
     // item stays where it is); saving writes its SchematicPosition line.
     // False for an unknown ID.
     bool moveItem(uint32_t id, double x, double y);
+    // Scene edits as Layout makes them (scene/item_edits.h): each is done in
+    // full or refused with `error`, changing nothing. A deletion renumbers
+    // the items after the deleted ones and tells every instance through its
+    // changeID (old and new IDs in pairs, a null new ID for a deleted item,
+    // ended by a null pair); it is refused when another plug-in's block
+    // holds an ID it would change ("line N: …", counted in the text form).
+    bool addNull(const std::string &name, uint32_t parent, uint32_t &added, std::string &error);
+    bool renameItem(uint32_t id, const std::string &name, std::string &error);
+    bool parentItem(uint32_t id, uint32_t parent, std::string &error); // parent 0: none
+    bool deleteItems(const std::vector<uint32_t> &ids, std::string &error);
+    // The items an instance refers to, as its useItems answers them.
+    std::vector<uint32_t> usedItems(const MasterInstance &master) const;
     // Replaces the selection with these items (or adds them to it), in order.
     void select(const std::vector<uint32_t> &ids, bool addToSelection = false);
     // What a picker button does: selects the first item of that name in
@@ -142,6 +154,8 @@ class Session final : private ServiceHost, private InstanceBlocks {
   private:
     // `owned`, when not null, holds `bytes`: a text scene's plain lines are
     // then taken from it once the bodies are loaded, instead of being copied.
+    // The line of the scene's text form at which a plain segment's byte stands.
+    size_t lineNumberAt(size_t segment, size_t offset) const;
     bool loadSceneFrom(std::string_view bytes, std::string *owned, const std::string &fileName, std::string &error);
     // ServiceHost
     const Scene &servedScene() const override { return scene; }

@@ -255,6 +255,19 @@ void editorPickerLoaded(Character *character) {
     if (theEditor != nullptr && character != nullptr && theEditor->character == character) resetItemChecks(theEditor);
 }
 
+void editorItemIdsChanged(Character *character, ItemIdChange change) {
+    EditorPanel *editor = theEditor;
+    if (editor == nullptr || character == nullptr || editor->character != character) return;
+    if (change == ITEM_IDS_UNCHANGED) return;
+    if (change == ITEM_ROWS_REMOVED) {
+        character->currentItem = -1;
+        sendRegionMessage(editor->regionSet, REGION_ITEM_LIST, RM_SET_SELECTION, &character->currentItem);
+        resetItemChecks(editor);
+        sendRegionMessage(editor->regionSet, REGION_ITEM_SCROLL, RM_REFRESH, nullptr);
+    }
+    refreshEditorPanel(editor);
+}
+
 LWError openEditorPanel(LWInstance instance) {
     if (theEditor != nullptr && theEditor->isOpen == 1) return nullptr;
     bindEditorPanel(static_cast<Character *>(instance));

@@ -5,6 +5,7 @@
 #include "editor/editor_regions.h"
 #include "lwpanel.h"
 #include "lwtypes.h"
+#include "model/item_ids.h"
 #include "model/picker.h"
 #include "widgets/check_list.h"
 #include "widgets/region_set.h"
@@ -67,6 +68,10 @@ void resetItemChecks(EditorPanel *editor);
 // The Character's contents were loaded anew; when the panel shows it, the
 // item checks are reset.
 void editorPickerLoaded(Character *character);
+// The host renumbered or deleted items of the Character; when the panel shows
+// it, the lists are redrawn (the names shown come from the IDs), and when rows
+// were removed the item selection and checks are reset first.
+void editorItemIdsChanged(Character *character, ItemIdChange change);
 void placeControl(LWControl *control, int x, int y);
 
 // The Tab being edited. `currentTab` is first brought back within the tab

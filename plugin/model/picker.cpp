@@ -71,5 +71,6 @@ void freeCharacter(Character *character) {
     if (character == nullptr) return;
     clearTabs(character);
     freeSlotList(character->tabs);
+    std::free(character->usedIds);
     std::free(character);
 }

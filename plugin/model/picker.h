@@ -38,6 +38,7 @@ struct Character {
     SlotListOf<Tab> *tabs;
     int32_t currentTab; // editor state, not stored
     int32_t currentItem;
+    LWItemID *usedIds; // the last answer of usedItemIds (model/item_ids.h); owned
 };
 
 constexpr char kDefaultCharacterName[] = "New_Character";

@@ -125,6 +125,29 @@ void fillPayloads(SlotList *list, uintptr_t payload) {
         if (list->slots[i].inUse != 0) list->slots[i].payload = payload;
 }
 
+int32_t removeWhere(SlotList *list, bool (*drop)(uintptr_t payload, void *context), void *context) {
+    if (list == nullptr || drop == nullptr || list->count <= 0) return 0;
+    int32_t removed = 0;
+    int32_t index = list->head;
+    for (int32_t left = list->count; left > 0 && index >= 0; --left) {
+        Slot &slot = list->slots[index];
+        int32_t next = slot.next;
+        if (drop(slot.payload, context)) {
+            if (slot.prev == -1)
+                list->head = next;
+            else
+                list->slots[slot.prev].next = next;
+            if (next != -1) list->slots[next].prev = slot.prev;
+            slot.inUse = 0;
+            slot.payload = 0;
+            ++removed;
+        }
+        index = next;
+    }
+    list->count -= removed;
+    return removed;
+}
+
 int32_t appendAll(SlotList *list, const uintptr_t *payloads, int32_t count) {
     if (list == nullptr || count < 0 || (count > 0 && payloads == nullptr)) return -1;
     int32_t unused = 0;

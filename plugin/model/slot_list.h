@@ -34,6 +34,10 @@ void setPayloadAt(SlotList *list, int32_t position, uintptr_t payload);
 void clear(SlotList *list);
 // Gives every element the same payload, in one pass over the slot array.
 void fillPayloads(SlotList *list, uintptr_t payload);
+// Removes every element for whose payload `drop` answers true, in one pass
+// along the links; the rest keep their order. `drop` sees each payload once,
+// in list order, and may free a payload it drops. Number removed.
+int32_t removeWhere(SlotList *list, bool (*drop)(uintptr_t payload, void *context), void *context);
 // Appends `count` payloads in order, leaving the list as that many `append`s
 // would (the same slots, the same capacity) in one pass instead of a walk to
 // the end for each. Position of the first, or -1 when the array could not

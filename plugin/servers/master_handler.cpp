@@ -2,6 +2,7 @@
 // instances, whose data is one Character each.
 #include "editor/editor_panel.h"
 #include "host/host_services.h"
+#include "model/item_ids.h"
 #include "model/picker.h"
 #include "model/scene_blocks.h"
 #include "servers/servers.h"
@@ -19,8 +20,8 @@ int activateMaster(int version, GlobalFunc *global, void *local, void *) {
         master->inst->descln = describePicker;
     }
     if (master->item != nullptr) {
-        master->item->useItems = nullptr;
-        master->item->changeID = nullptr;
+        master->item->useItems = usePickerItems;
+        master->item->changeID = changePickerIds;
     }
     master->event = pickerEvent;
     master->flags = pickerFlags;
@@ -45,6 +46,13 @@ LWError loadPickerInstance(LWInstance instance, const LWLoadState *state) {
 LWError copyPicker(LWInstance, LWInstance) { return nullptr; }
 
 const char *describePicker(LWInstance) { return kDescription; }
+
+const LWItemID *usePickerItems(LWInstance instance) { return usedItemIds(static_cast<Character *>(instance)); }
+
+void changePickerIds(LWInstance instance, const LWItemID *idList) {
+    auto *character = static_cast<Character *>(instance);
+    editorItemIdsChanged(character, changeItemIds(character, idList));
+}
 
 double pickerEvent(LWInstance, const LWMasterAccess *) { return 0.0; }
 

@@ -21,5 +21,9 @@ void destroyPicker(LWInstance instance);
 LWError loadPickerInstance(LWInstance instance, const LWLoadState *state);
 LWError copyPicker(LWInstance to, LWInstance from);
 const char *describePicker(LWInstance instance);
+// The item table's two functions (see LWItemFuncs in lwmaster.h); a change
+// reaches the open editor when it shows the instance.
+const LWItemID *usePickerItems(LWInstance instance);
+void changePickerIds(LWInstance instance, const LWItemID *idList);
 double pickerEvent(LWInstance instance, const LWMasterAccess *access);
 unsigned int pickerFlags(LWInstance instance);

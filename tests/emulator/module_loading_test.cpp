@@ -65,8 +65,18 @@ TEST_F(ModuleLoading, MasterActivationFillsTheRecord) {
     EXPECT_NE(funcs.copy, nullptr);
     EXPECT_NE(funcs.descln, nullptr);
     EXPECT_EQ(funcs.priv, &funcs);
-    EXPECT_EQ(items.useItems, nullptr);
-    EXPECT_EQ(items.changeID, nullptr);
+    // The module's own item functions replace whatever the record held.
+    ASSERT_NE(items.useItems, nullptr);
+    ASSERT_NE(items.changeID, nullptr);
+    EXPECT_NE(reinterpret_cast<uintptr_t>(items.useItems), 1u);
+    EXPECT_NE(reinterpret_cast<uintptr_t>(items.changeID), 1u);
+    LWError createError = nullptr;
+    LWInstance instance = funcs.create(funcs.priv, nullptr, &createError);
+    ASSERT_NE(instance, nullptr);
+    const LWItemID *used = items.useItems(instance);
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(used[0], nullptr) << "a new picker refers to no item";
+    funcs.destroy(instance);
     ASSERT_NE(master.event, nullptr);
     ASSERT_NE(master.flags, nullptr);
     EXPECT_EQ(master.event(nullptr, nullptr), 0.0);

@@ -407,6 +407,12 @@ TEST_F(EditorPanelTest, EveryChangeOfTheItemRowsClearsTheirChecks) {
         {"the tab deleted", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_DELETE_TAB)); }, 4},
         {"selected items added", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_ADD_SELECT_ITEM)); }, 4},
         {"checked items deleted", [](EditorPanelTest &t) { emu::pressControl(t.control(CONTROL_DELETE_ITEMS)); }, 2},
+        {"an unchecked item deleted from the scene",
+         [](EditorPanelTest &t) {
+             const LWItemID gone[] = {reinterpret_cast<LWItemID>(0x10000001u), LWITEM_NULL, LWITEM_NULL};
+             changePickerIds(t.first, gone);
+         },
+         3},
         {"the panel bound anew",
          [](EditorPanelTest &t) {
              emu::closePanel(t.panel());

@@ -117,6 +117,53 @@ TEST_F(ListFixture, ClearFreesEverySlotAndAppendStartsOver) {
     EXPECT_EQ(contents(), (std::vector<uintptr_t>{W}));
 }
 
+// Both link directions must survive the pass: the walk back from the last
+// element sees the same elements, and removing the last and appending work.
+TEST_F(ListFixture, RemoveWhereRelinksAroundEveryDroppedElement) {
+    struct Case {
+        const char *what;
+        std::vector<uintptr_t> dropped;
+        std::vector<uintptr_t> kept;
+    };
+    const Case cases[] = {
+        {"none", {}, {X, Y, Z, W}},   {"the head", {X}, {Y, Z, W}},  {"two in the middle", {Y, Z}, {X, W}},
+        {"the last", {W}, {X, Y, Z}}, {"both ends", {X, W}, {Y, Z}}, {"all", {X, Y, Z, W}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear(list);
+        fill({X, Y, Z, W});
+        std::vector<uintptr_t> seen;
+        struct Context {
+            const Case *c;
+            std::vector<uintptr_t> *seen;
+        } context{&c, &seen};
+        auto drop = [](uintptr_t payload, void *data) {
+            auto *ctx = static_cast<Context *>(data);
+            ctx->seen->push_back(payload);
+            for (uintptr_t d : ctx->c->dropped)
+                if (d == payload) return true;
+            return false;
+        };
+        EXPECT_EQ(removeWhere(list, drop, &context), static_cast<int32_t>(c.dropped.size()));
+        EXPECT_EQ(seen, (std::vector<uintptr_t>{X, Y, Z, W})) << "each payload once, in order";
+        EXPECT_EQ(contents(), c.kept);
+        EXPECT_EQ(list->count, static_cast<int32_t>(c.kept.size()));
+        std::vector<uintptr_t> backwards;
+        for (int32_t slot = slotAt(list, -1); slot >= 0; slot = list->slots[slot].prev)
+            backwards.insert(backwards.begin(), list->slots[slot].payload);
+        EXPECT_EQ(backwards, c.kept);
+        std::vector<uintptr_t> expected = c.kept;
+        if (!expected.empty()) expected.pop_back();
+        expected.push_back(11111);
+        removeAt(list, -1);
+        append(list, 11111);
+        EXPECT_EQ(contents(), expected);
+    }
+    auto everything = [](uintptr_t, void *) { return true; };
+    EXPECT_EQ(removeWhere(nullptr, everything, nullptr), 0);
+}
+
 TEST(SlotListGrowth, GrowsByItsStepAndKeepsOrder) {
     struct Case {
         int32_t capacity, growth, appended, expectedCapacity;

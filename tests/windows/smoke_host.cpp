@@ -3,13 +3,15 @@
 // servers, creates an instance, loads a picker from block text, saves it
 // back, opens the editor, adds the selected items, runs "Select All Null"
 // and exports the picker into OUT_DIR. It prints the description line, the
-// saved block text, the commands the module ran and the exported file, and
-// writes the saved block to OUT_DIR/saved_block.txt.
+// items the loaded picker uses, the saved block text, the commands the
+// module ran and the exported file, and writes the saved block to
+// OUT_DIR/saved_block.txt.
 //
 //   smoke_host MODULE PICKER_BLOCK OUT_DIR
 //
 // Built for Linux and for Windows from this same source, so that the two
 // builds of the module can be compared byte for byte.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -93,6 +95,8 @@ bool activateServers(const ModuleDescriptor *module, void *serverData, Servers &
     if (inst.create == nullptr || inst.destroy == nullptr || inst.load == nullptr || inst.save == nullptr ||
         inst.descln == nullptr || servers.editorInterface.options == nullptr)
         return fail("the activations left instance or options functions empty");
+    if (servers.item.useItems == nullptr || servers.item.changeID == nullptr)
+        return fail("the activation left the item functions empty");
     return true;
 }
 
@@ -117,6 +121,12 @@ bool runSession(const char *modulePath, const std::string &blockPath) {
 
     BlockReader reader(stored);
     const bool loaded = inst.load(instance, &reader.state) == nullptr;
+    std::string used;
+    for (const LWItemID *id = servers.item.useItems(instance); id != nullptr && *id != nullptr; ++id) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%llx\n", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(*id)));
+        used += line;
+    }
     BlockWriter writer;
     const bool saved = inst.save(instance, &writer.state) == nullptr;
     const char *line = inst.descln(instance);
@@ -140,6 +150,7 @@ bool runSession(const char *modulePath, const std::string &blockPath) {
     for (const std::string &command : commandsRun) commands += command + "\n";
 
     print("description", description + "\n");
+    print("used items", used);
     print("saved block", writer.text);
     print("commands", commands);
     print("exported file", exported);
@@ -150,9 +161,9 @@ constexpr char kUsage[] = "usage: smoke_host MODULE PICKER_BLOCK OUT_DIR\n"
                           "Loads MODULE (tessarune.p), runs one session with it against a fixed scene of\n"
                           "twelve items: the picker of PICKER_BLOCK loaded and saved back, the editor\n"
                           "opened, the selected items added, \"Select All Null\" and \"Export\" pressed, the\n"
-                          "export going into OUT_DIR. Prints the description line, the saved block, the\n"
-                          "commands run and the exported file; writes the saved block to\n"
-                          "OUT_DIR/saved_block.txt.\n";
+                          "export going into OUT_DIR. Prints the description line, the items the picker\n"
+                          "uses, the saved block, the commands run and the exported file; writes the\n"
+                          "saved block to OUT_DIR/saved_block.txt.\n";
 
 } // namespace
 
