@@ -9,7 +9,7 @@
 namespace emu {
 
 struct PageAsset {
-    std::string_view path;        // as requested: "/index.html", "/app.js"
+    std::string_view path;        // as requested: "/index.html", "/main.js"
     std::string_view contentType; // with its charset where it is text
     const unsigned char *bytes;
     size_t size;

@@ -329,6 +329,30 @@ ActionReply ServedSession::apply(Session &host, const WebAction &action) {
     case ActionType::OpenPicker:
         if (!picker_.open(options_.contentDir, action.file, reason)) return refused(reason);
         return {};
+    case ActionType::AddNull: {
+        uint32_t added = 0;
+        if (!host.addNull(action.name, action.parent, added, reason)) return refused(reason);
+        // As in Layout, the new null is the selection.
+        host.select({added});
+        sceneChanged_ = true;
+        return {};
+    }
+    case ActionType::RenameItem:
+        if (!host.renameItem(action.id, action.name, reason)) return refused(reason);
+        sceneChanged_ = true;
+        return {};
+    case ActionType::ParentItem:
+        if (!host.parentItem(action.id, action.parent, reason)) return refused(reason);
+        sceneChanged_ = true;
+        return {};
+    case ActionType::DeleteItems:
+        if (action.ids.empty()) return refused("no items to delete");
+        // The session renumbers the items after the deleted ones, the
+        // selection and the instances with them; everything published is
+        // read afresh from it.
+        if (!host.deleteItems(action.ids, reason)) return refused(reason);
+        sceneChanged_ = true;
+        return {};
     }
     return {};
 }

@@ -141,7 +141,7 @@ class ServedSession {
     std::shared_ptr<Pending> current_;            // the action being applied
     std::optional<Requester> requester_;
     std::string scenePath_;
-    bool sceneChanged_ = false;         // items moved, instances added or removed since loading or saving
+    bool sceneChanged_ = false;         // items edited or moved, instances added or removed since loading or saving
     std::string savedPickers_;          // what the instances saved when the scene was loaded or saved
     std::vector<std::string> notices_;  // the server's own messages (a failed save)
     std::vector<std::string> messages_; // every message shown, oldest first

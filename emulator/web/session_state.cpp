@@ -108,8 +108,13 @@ json sessionState(Session &host) {
     for (uint32_t id : scene.selection) selection.push_back(itemIdText(id));
     json instances = json::array();
     int index = 0;
-    for (const std::unique_ptr<MasterInstance> &master : host.instances)
-        instances.push_back({{"index", ++index}, {"name", pickerName(*master)}, {"server", master->server}});
+    for (const std::unique_ptr<MasterInstance> &master : host.instances) {
+        // What the instance's useItems answers: the page warns before deleting them.
+        json uses = json::array();
+        for (uint32_t id : host.usedItems(*master)) uses.push_back(itemIdText(id));
+        instances.push_back(
+            {{"index", ++index}, {"name", pickerName(*master)}, {"server", master->server}, {"uses", std::move(uses)}});
+    }
     json state = {
         {"items", std::move(items)}, {"selection", std::move(selection)}, {"instances", std::move(instances)}};
     Panel *panel = visiblePanel(host);

@@ -182,6 +182,17 @@ bool setIds(const char *f, const json &v, WebAction &a, std::string &r) {
     return true;
 }
 
+bool setId(const char *f, const json &v, WebAction &a, std::string &r) { return readId(f, v, a.id, r); }
+
+// null, like a missing field, is no parent.
+bool setParent(const char *f, const json &v, WebAction &a, std::string &r) {
+    if (v.is_null()) {
+        a.parent = 0;
+        return true;
+    }
+    return readId(f, v, a.parent, r);
+}
+
 bool setMoves(const char *f, const json &v, WebAction &a, std::string &r) {
     if (!checkList(f, v, r)) return false;
     for (const json &move : v) {
@@ -244,6 +255,10 @@ const std::vector<ActionRule> &rules() {
          ActionType::ClickPicker,
          {{"tab", true, setTab}, {"button", true, setButton}, {"add", false, setAdd}}},
         {"open-picker", ActionType::OpenPicker, {{"file", false, setFile}}},
+        {"add-null", ActionType::AddNull, {{"name", true, setName}, {"parent", false, setParent}}},
+        {"rename-item", ActionType::RenameItem, {{"id", true, setId}, {"name", true, setName}}},
+        {"delete-items", ActionType::DeleteItems, {{"ids", true, setIds}}},
+        {"parent-item", ActionType::ParentItem, {{"id", true, setId}, {"parent", false, setParent}}},
     };
     return table;
 }

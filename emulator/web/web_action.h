@@ -31,6 +31,10 @@ enum class ActionType {
     Open,
     ClickPicker,
     OpenPicker,
+    AddNull,
+    RenameItem,
+    DeleteItems,
+    ParentItem,
 };
 
 enum class PointerAction { Down, Move, Up };
@@ -51,11 +55,13 @@ struct WebAction {
     std::string label;                           // set-value, press
     std::string value;                           // set-value
     int instance = 0;                            // open-editor, remove-master (1 is the first)
-    std::vector<uint32_t> ids;                   // select
+    std::vector<uint32_t> ids;                   // select, delete-items
     bool add = false;                            // select
+    uint32_t id = 0;                             // rename-item, parent-item
+    uint32_t parent = 0;                         // add-null, parent-item (0: none)
     std::vector<ItemMove> moves;                 // move-items
     AnswerKind answer = AnswerKind::Cancel;      // answer
-    std::string name;                            // answer a file requester
+    std::string name;                            // answer a file requester, add-null, rename-item
     int r = 0, g = 0, b = 0;                     // answer a colour picker
     std::string file;                            // open, open-picker (empty: the editor's picker)
     int tab = 0, button = 0;                     // click-picker (0 is the first)

@@ -14,11 +14,13 @@ const root = path.resolve(__dirname, '../..');
 const cli = process.env.TESSARUNE_CLI || path.join(root, 'build/debug/bin/tessarune');
 const examples = path.join(root, 'examples');
 
-// Starts a server on a copy of `scene` (a file under examples/) in a new
-// content directory; resolves once its URL is printed.
-async function startServer(scene = 'hero.lws') {
+// Starts a server on a copy of `scene` (a file under examples/), or on a
+// scene of that name holding `text`, in a new content directory; resolves
+// once its URL is printed.
+async function startServer(scene = 'hero.lws', text = null) {
   const content = fs.mkdtempSync(path.join(os.tmpdir(), 'tessarune-page-'));
-  fs.copyFileSync(path.join(examples, scene), path.join(content, scene));
+  if (text === null) fs.copyFileSync(path.join(examples, scene), path.join(content, scene));
+  else fs.writeFileSync(path.join(content, scene), text);
   const scenePath = path.join(content, scene);
   const child = spawn(cli, ['serve', scenePath, '--port', '0', '--content', content], {
     stdio: ['ignore', 'pipe', 'pipe'],

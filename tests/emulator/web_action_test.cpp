@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "web/web_action.h"
 
@@ -59,6 +60,39 @@ TEST(WebActionTest, DocumentedActionsDecode) {
     }
 }
 
+struct ItemEdit {
+    const char *body;
+    ActionType type;
+    uint32_t id;
+    uint32_t parent;
+    const char *name;
+    std::vector<uint32_t> ids;
+};
+
+TEST(WebActionTest, ItemEditsDecodeToTheirItems) {
+    const ItemEdit cases[] = {
+        {R"({"type":"add-null","name":"Ctrl"})", ActionType::AddNull, 0, 0, "Ctrl", {}},
+        {R"({"type":"add-null","name":"Ctrl","parent":"10000000"})", ActionType::AddNull, 0, 0x10000000u, "Ctrl", {}},
+        {R"({"type":"add-null","name":"Ctrl","parent":null})", ActionType::AddNull, 0, 0, "Ctrl", {}},
+        {R"({"type":"rename-item","id":"4000000a","name":"New"})", ActionType::RenameItem, 0x4000000au, 0, "New", {}},
+        {R"({"type":"parent-item","id":"10000003","parent":"1"})", ActionType::ParentItem, 0x10000003u, 1, "", {}},
+        {R"({"type":"parent-item","id":"10000003","parent":null})", ActionType::ParentItem, 0x10000003u, 0, "", {}},
+        {R"({"type":"parent-item","id":"10000003"})", ActionType::ParentItem, 0x10000003u, 0, "", {}},
+        {R"({"type":"delete-items","ids":["10000003","2"]})", ActionType::DeleteItems, 0, 0, "", {0x10000003u, 2}},
+        {R"({"type":"delete-items","ids":[]})", ActionType::DeleteItems, 0, 0, "", {}},
+    };
+    for (const ItemEdit &edit : cases) {
+        WebAction action;
+        std::string reason;
+        ASSERT_TRUE(emu::decodeAction(edit.body, action, reason)) << edit.body << ": " << reason;
+        EXPECT_EQ(action.type, edit.type) << edit.body;
+        EXPECT_EQ(action.id, edit.id) << edit.body;
+        EXPECT_EQ(action.parent, edit.parent) << edit.body;
+        EXPECT_EQ(action.name, edit.name) << edit.body;
+        EXPECT_EQ(action.ids, edit.ids) << edit.body;
+    }
+}
+
 struct Malformed {
     const char *body;
     const char *reason;
@@ -100,6 +134,20 @@ TEST(WebActionTest, MalformedBodiesAreRefusedWithTheirReason) {
         {R"({"type":"answer","cancel":true,"name":"x"})", "answer: a cancelling answer takes no name or colour"},
         {R"({"type":"answer"})", "answer: an answer needs \"kind\" or \"cancel\""},
         {R"({"type":"open-editor","instance":0})", "open-editor: \"instance\" is out of range"},
+        {R"({"type":"add-null"})", "add-null: missing field \"name\""},
+        {R"({"type":"add-null","name":"Ctrl","parent":7})", "add-null: \"parent\" must be a string"},
+        {R"({"type":"add-null","name":"Ctrl","parent":""})",
+         "add-null: \"parent\" must hold item IDs of 1 to 8 hexadecimal digits"},
+        {R"({"type":"add-null","name":"Ctrl","id":"10000000"})", "add-null: unknown field \"id\""},
+        {R"({"type":"rename-item","name":"New"})", "rename-item: missing field \"id\""},
+        {R"({"type":"rename-item","id":"10000000"})", "rename-item: missing field \"name\""},
+        {R"({"type":"rename-item","id":null,"name":"New"})", "rename-item: \"id\" must be a string"},
+        {R"({"type":"rename-item","id":"10000000","name":"A\u0000"})", "rename-item: \"name\" holds a NUL"},
+        {R"({"type":"parent-item","parent":null})", "parent-item: missing field \"id\""},
+        {R"({"type":"parent-item","id":"1","parent":"g"})", "parent-item: \"parent\" must hold hexadecimal item IDs"},
+        {R"({"type":"delete-items"})", "delete-items: missing field \"ids\""},
+        {R"({"type":"delete-items","ids":"10000000"})", "delete-items: \"ids\" must be a list"},
+        {R"({"type":"delete-items","ids":[null]})", "delete-items: \"ids\" must be a string"},
         {"[[[[[[[[[[1]]]]]]]]]]", "the request body nests too deep"},
     };
     for (const Malformed &bad : cases) {

@@ -5,8 +5,10 @@
 // colour, and marks the buttons whose name no scene item has. A click runs
 // the button's selectByName in the session (Shift adds to the selection).
 // It also lists the rows of the open editor's tab, marking missing items.
-// Loaded after app.js, whose state, send and $ it uses.
-'use strict';
+import { $ } from './dom.js';
+import { pageMessage } from './messages.js';
+import { send } from './net.js';
+import { state } from './state.js';
 
 const pickerPane = $('picker');
 const pickerTabs = $('picker-tabs');
@@ -23,7 +25,7 @@ const rgb = (c) => `rgb(${c.map((v) => Math.max(0, Math.min(255, v))).join(',')}
 let pickerDrawnFrom = '';
 let tabItemsDrawnFrom = '';
 
-function renderPickerPane() {
+export function renderPickerPane() {
   const picker = state.picker;
   renderTabItems();
   const from = JSON.stringify([picker, state.selection, pickerTab, pickerPane.clientWidth]);
@@ -132,5 +134,3 @@ function renderTabItems() {
 }
 
 window.addEventListener('resize', () => { if (state) renderPickerPane(); });
-
-if (state) renderPickerPane();

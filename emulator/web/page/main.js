@@ -1,0 +1,25 @@
+// The page of `tessarune serve`: one emulated Layout session in the browser.
+// The server is the only owner of the session; each pane renders from the
+// state it publishes (state.js) and sends the user's actions (net.js). The
+// panes are rendered in this order whenever the state changes.
+import { renderItemEdits } from './item_edits.js';
+import { renderItemList } from './item_list.js';
+import { renderMasters } from './masters.js';
+import { renderPanel } from './panel.js';
+import { renderPickerPane } from './picker_pane.js';
+import { renderRequester } from './requesters.js';
+import { renderSceneBar } from './scene_bar.js';
+import { renderSchematic } from './schematic.js';
+import { listenForUpdates, onState, refreshState } from './state.js';
+
+onState(renderSceneBar);
+onState(renderSchematic);
+onState(renderItemList);
+onState(renderItemEdits);
+onState(renderMasters);
+onState(renderPanel);
+onState(renderRequester);
+onState(renderPickerPane);
+
+listenForUpdates();
+refreshState();

@@ -1,0 +1,54 @@
+// Actions to the server. They go out one at a time, in the order the user
+// made them, so that a mouse down, its moves and its up reach the session in
+// that order. Every move is sent: the module sees the path the pointer took,
+// as in Layout. The page never guesses a result: it sends an action and
+// redraws from the next state.
+import { pageMessage } from './messages.js';
+import { stateSeen } from './state.js';
+
+const outbox = [];
+let sending = false;
+
+// Resolves with the server's answer. A refusal is shown in the message
+// window unless the action is `quiet` (its sender shows it). `exchange`,
+// for the panel's actions: `since()` is asked as the action goes out (the
+// frame whose changes its answer should bring, or null), `answered(answer,
+// since)` once it is back.
+export function send(action, exchange = null) {
+  return new Promise((resolve) => {
+    outbox.push({ action, exchange, resolve });
+    pump();
+  });
+}
+
+async function pump() {
+  if (sending) return;
+  sending = true;
+  while (outbox.length > 0) {
+    const { action, exchange, resolve } = outbox.shift();
+    const since = exchange ? exchange.since() : null;
+    const answer = await post(action, since);
+    if (!answer.ok && answer.message && !action.quiet) pageMessage(answer.message);
+    if (answer.version !== undefined) stateSeen(answer.version);
+    if (exchange) exchange.answered(answer, since);
+    resolve(answer);
+  }
+  sending = false;
+}
+
+async function post(action, since) {
+  const body = Object.assign({}, action);
+  delete body.quiet;
+  try {
+    const response = await fetch(since === null ? '/api/action' : `/api/action?since=${since}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    const text = await response.text();
+    if (!response.ok) return { ok: false, message: text.trim() || `HTTP ${response.status}` };
+    return JSON.parse(text);
+  } catch (error) {
+    return { ok: false, message: `The server did not answer (${error.message})` };
+  }
+}
