@@ -67,20 +67,6 @@ size_t skipWord(std::string_view text, size_t at) {
     return at;
 }
 
-bool hexValue(std::string_view word, uint32_t &value) {
-    if (word.size() != 8) return false;
-    value = 0;
-    for (char c : word) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-        if (digit < 0) return false;
-        value = value * 16 + static_cast<uint32_t>(digit);
-    }
-    return true;
-}
-
 bool decimalValue(std::string_view word, uint32_t &value) {
     if (word.empty() || word.size() > 10) return false;
     uint64_t number = 0;
@@ -211,7 +197,7 @@ SceneLines scanLines(const SceneFileLayout &layout) {
                 if (key == "LoadObjectLayer") at = skipBlanks(line.text, skipWord(line.text, at));
                 size_t end = skipWord(line.text, at);
                 uint32_t id = 0;
-                bool idWord = key != "LoadObject" && hexValue(line.text.substr(at, end - at), id);
+                bool idWord = key != "LoadObject" && hexItemId(line.text.substr(at, end - at), id);
                 bool named = key == "AddNullObject" || key == "LoadObjectLayer";
                 // A null's or object's first word is its ID only when a name follows.
                 if (idWord && (!named || skipBlanks(line.text, end) < line.text.size())) {
@@ -234,7 +220,7 @@ SceneLines scanLines(const SceneFileLayout &layout) {
                 size_t at = skipBlanks(line.text, key.size());
                 size_t end = skipWord(line.text, at);
                 uint32_t id = 0;
-                if (hexValue(line.text.substr(at, end - at), id)) {
+                if (hexItemId(line.text.substr(at, end - at), id)) {
                     found.references.push_back({here, at, id, static_cast<int>(found.items.size()) - 1});
                     if (key == "ParentItem") {
                         last.parentLine = here;
@@ -369,7 +355,7 @@ bool validItemName(const std::string &name, std::string &error) {
 bool addNullObject(Scene &scene, const std::string &name, uint32_t parent, uint32_t &added, std::string &error) {
     if (!validItemName(name, error)) return false;
     uint32_t ignored = 0;
-    if (hexValue(std::string_view(name).substr(0, name.find_first_of(" \t")), ignored) &&
+    if (hexItemId(std::string_view(name).substr(0, name.find_first_of(" \t")), ignored) &&
         name.find_first_of(" \t") != std::string::npos) {
         error = "a null's name cannot begin with a word of eight hexadecimal digits";
         return false;
@@ -443,7 +429,7 @@ bool renameItem(Scene &scene, uint32_t id, const std::string &name, std::string 
     if (item->type == ItemType::Object) {
         uint32_t ignored = 0;
         size_t blank = name.find_first_of(" \t");
-        if (blank != std::string::npos && hexValue(std::string_view(name).substr(0, blank), ignored)) {
+        if (blank != std::string::npos && hexItemId(std::string_view(name).substr(0, blank), ignored)) {
             error = "a null's name cannot begin with a word of eight hexadecimal digits";
             return false;
         }
@@ -621,7 +607,7 @@ bool deleteItems(Scene &scene, const std::vector<uint32_t> &ids, std::vector<IdC
                     held = decimalValue(word, value) && value >= firstMovedObject;
                     if (held) value = layoutItemId(ItemType::Object, value);
                 } else {
-                    held = (hexValue(word, value) && renumbered.count(value) != 0) ||
+                    held = (hexItemId(word, value) && renumbered.count(value) != 0) ||
                            (decimalValue(word, value) && renumbered.count(value) != 0);
                 }
                 if (!held) continue;

@@ -59,7 +59,7 @@ bool parseNumber(std::string_view text, double &value) {
 
 bool isHexWord(std::string_view text) {
     uint32_t ignored = 0;
-    return text.size() == 8 && parseHex(text, ignored);
+    return hexItemId(text, ignored);
 }
 
 std::string baseName(std::string_view path) {
@@ -70,6 +70,8 @@ std::string baseName(std::string_view path) {
 }
 
 } // namespace
+
+bool hexItemId(std::string_view word, uint32_t &id) { return word.size() == 8 && parseHex(word, id); }
 
 std::string_view firstWord(std::string_view line, std::string_view *rest) {
     std::string_view remainder = line;

@@ -37,6 +37,9 @@ class SceneItemsReader {
     size_t last_ = SIZE_MAX; // the item property lines apply to
 };
 
+// An item ID as scene lines write it: eight hexadecimal digits, either case.
+bool hexItemId(std::string_view word, uint32_t &id);
+
 // The first word of a line and the rest after it.
 std::string_view firstWord(std::string_view line, std::string_view *rest = nullptr);
 

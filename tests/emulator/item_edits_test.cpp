@@ -23,6 +23,7 @@
 #include "script/session_player.h"
 #include "script/session_script.h"
 #include "session/session.h"
+#include "test_files.h"
 
 namespace {
 
@@ -179,11 +180,6 @@ struct ItemEditsTest : ::testing::Test {
     }
 };
 
-std::string fileBytes(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(ItemEditsTest, EveryButtonKeepsItsItemOrGoes) {
     for (const Form &form : kForms) {
         for (const EditCase &edit : kEdits) {
@@ -198,7 +194,7 @@ TEST_F(ItemEditsTest, EveryButtonKeepsItsItemOrGoes) {
                 scene.replace_extension(".lwsb");
                 ASSERT_TRUE(converter.saveSceneFile(scene.string(), error, emu::SceneForm::Binary)) << error;
             }
-            std::string original = fileBytes(scene);
+            std::string original = readFile(scene);
 
             // One session at a time: the module's one editor panel lives in the current one.
             std::string afterBytes;
@@ -227,7 +223,7 @@ TEST_F(ItemEditsTest, EveryButtonKeepsItsItemOrGoes) {
                     EXPECT_NE(error.find(line), std::string::npos) << error << " (expected " << line << ")";
                     fs::path saved = dir / (std::string("refused") + (form.binary ? ".lwsb" : ".lws"));
                     ASSERT_TRUE(session.saveSceneFile(saved.string(), error)) << error;
-                    EXPECT_EQ(fileBytes(saved), original) << "a refused deletion changed the scene";
+                    EXPECT_EQ(readFile(saved), original) << "a refused deletion changed the scene";
                     continue;
                 }
                 ASSERT_TRUE(played) << error;
@@ -315,7 +311,7 @@ TEST_F(ItemEditsTest, RefusedEditsSayWhy) {
     };
     fs::path scene = dir / "refusals.lws";
     std::ofstream(scene, std::ios::binary) << rigScene(5, false);
-    std::string original = fileBytes(scene);
+    std::string original = readFile(scene);
     for (const Refused &refused : cases) {
         SCOPED_TRACE(refused.script);
         std::string error;
