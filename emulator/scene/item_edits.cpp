@@ -55,15 +55,15 @@ template <size_t N> bool among(const std::string_view (&words)[N], std::string_v
     return std::find(std::begin(words), std::end(words), word) != std::end(words);
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineBlank(char c) { return c == ' ' || c == '\t'; }
 
-size_t skipBlanks(std::string_view text, size_t at) {
-    while (at < text.size() && isBlank(text[at])) ++at;
+size_t pastBlanks(std::string_view text, size_t at) {
+    while (at < text.size() && isLineBlank(text[at])) ++at;
     return at;
 }
 
-size_t skipWord(std::string_view text, size_t at) {
-    while (at < text.size() && !isBlank(text[at])) ++at;
+size_t pastWord(std::string_view text, size_t at) {
+    while (at < text.size() && !isLineBlank(text[at])) ++at;
     return at;
 }
 
@@ -193,17 +193,17 @@ SceneLines scanLines(const SceneFileLayout &layout) {
                 item.declaration = here;
                 item.boundary = found.boundaries.size();
                 found.boundaries.push_back({here.at, key == "AddBone" ? Boundary::Bone : Boundary::Declaration});
-                size_t at = skipBlanks(line.text, key.size());
-                if (key == "LoadObjectLayer") at = skipBlanks(line.text, skipWord(line.text, at));
-                size_t end = skipWord(line.text, at);
+                size_t at = pastBlanks(line.text, key.size());
+                if (key == "LoadObjectLayer") at = pastBlanks(line.text, pastWord(line.text, at));
+                size_t end = pastWord(line.text, at);
                 uint32_t id = 0;
                 bool idWord = key != "LoadObject" && hexItemId(line.text.substr(at, end - at), id);
                 bool named = key == "AddNullObject" || key == "LoadObjectLayer";
                 // A null's or object's first word is its ID only when a name follows.
-                if (idWord && (!named || skipBlanks(line.text, end) < line.text.size())) {
+                if (idWord && (!named || pastBlanks(line.text, end) < line.text.size())) {
                     item.idOffset = at;
                     item.idLength = end - at;
-                    at = skipBlanks(line.text, end);
+                    at = pastBlanks(line.text, end);
                 }
                 if (key == "AddNullObject") item.nameOffset = at;
                 found.items.push_back(item);
@@ -217,8 +217,8 @@ SceneLines scanLines(const SceneFileLayout &layout) {
             DeclaredItem &last = found.items.back();
             if (key == "BoneName" || key == "LightName" || key == "CameraName") last.nameLine = here;
             if (among(kIdReferences, key)) {
-                size_t at = skipBlanks(line.text, key.size());
-                size_t end = skipWord(line.text, at);
+                size_t at = pastBlanks(line.text, key.size());
+                size_t end = pastWord(line.text, at);
                 uint32_t id = 0;
                 if (hexItemId(line.text.substr(at, end - at), id)) {
                     found.references.push_back({here, at, id, static_cast<int>(found.items.size()) - 1});
@@ -345,7 +345,7 @@ bool validItemName(const std::string &name, std::string &error) {
         error = "a name cannot hold control characters";
         return false;
     }
-    if (isBlank(name.front()) || isBlank(name.back())) {
+    if (isLineBlank(name.front()) || isLineBlank(name.back())) {
         error = "a name cannot begin or end with a blank";
         return false;
     }
@@ -446,7 +446,7 @@ bool renameItem(Scene &scene, uint32_t id, const std::string &name, std::string 
                 {{line.at.segment, line.at.offset + declared.nameOffset}, line.length - declared.nameOffset, name});
         } else if (declared.nameLine) {
             const FileLine &line = *declared.nameLine;
-            size_t at = skipBlanks(line.text, skipWord(line.text, 0));
+            size_t at = pastBlanks(line.text, pastWord(line.text, 0));
             edits.push_back({{line.at.segment, line.at.offset + at}, line.length - at, name});
         } else {
             const char *keyword = item->type == ItemType::Bone    ? "BoneName "
@@ -503,7 +503,7 @@ bool parentItem(Scene &scene, uint32_t id, uint32_t parent, std::string &error) 
             if (parent == 0) {
                 edits.push_back({line.at, line.full, ""});
             } else {
-                size_t at = skipBlanks(line.text, skipWord(line.text, 0));
+                size_t at = pastBlanks(line.text, pastWord(line.text, 0));
                 bool lower = hasLowerHex(line.text.substr(at, 8));
                 edits.push_back({{line.at.segment, line.at.offset + at}, 8, hexWord(parent, lower)});
             }

@@ -292,6 +292,10 @@ void refreshEditorPanel(EditorPanel *editor) {
         setControlValue(editor->controls[CONTROL_FIT_TEXT_SIZE], tab->fitTextSize);
     }
     redrawRegions(editor->regionSet, 1);
+    // No host redraw follows a refresh (a tab click, a load), so the swatches
+    // are painted here: otherwise they would go on showing the colours of the
+    // tab shown before.
+    if (editor->isOpen == 1) onPanelDraw(editor->hostPanel, editor, 0);
 }
 
 void destroyEditorPanel() {
