@@ -113,6 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     session.commands.clear();
     session.messages.clear();
     session.log.clear();
+    // The service table keeps every request it answered; an input that left
+    // them would end with more allocations than frees, which libFuzzer takes
+    // for a leak and runs again under the leak checker.
+    session.services.clearRequests();
     FuzzedDataProvider input(data, size);
     session.screen.setTextHeight(input.ConsumeBool() ? 14 : input.ConsumeIntegralInRange<int>(1, 300));
 

@@ -10,8 +10,9 @@ const { chromium } = require('playwright-core');
 const config = require('../../playwright.config.js');
 
 const root = path.resolve(__dirname, '../..');
-// The release build unless told otherwise: the sanitizers of the debug
-// build would dominate what is measured.
+// The release build unless told otherwise (TESSARUNE_CLI names the
+// executable): the sanitizers of the debug build would dominate what is
+// measured.
 const cli = process.env.TESSARUNE_CLI ||
   [path.join(root, 'build/release/bin/tessarune'), path.join(root, 'build/debug/bin/tessarune')]
     .find((file) => fs.existsSync(file));
@@ -46,6 +47,11 @@ async function launch() {
   return chromium.launch(config.use.launchOptions);
 }
 
+// The one-minute load average, for the figures' context.
+function machineLoad() {
+  return fs.readFileSync('/proc/loadavg', 'utf8').split(' ')[0];
+}
+
 function summary(label, values, unit = 'ms') {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -54,4 +60,4 @@ function summary(label, values, unit = 'ms') {
   return { median: at(0.5), p99: at(0.99), max: sorted[sorted.length - 1] };
 }
 
-module.exports = { cli, serve, launch, summary, root };
+module.exports = { cli, serve, launch, summary, machineLoad, root };

@@ -28,30 +28,68 @@ struct CheckOptions {
     bool json = false;
 };
 
-int check(const CheckOptions &options, std::string &error) {
+// The checks of one picker against its export now. Each tab of the export
+// is checked as it is read with the stored tab in its place, so that the
+// export is never held whole; overlaps are looked for only when the
+// export's tabs pair up with the stored ones, else the picker is checked
+// without places. Compared with an earlier export the whole export is
+// read: tabs are matched across both.
+bool checkExported(Session &session, MasterInstance &master, const SceneNames &names, const StoredPicker &stored,
+                   const PickerFile *earlier, PickerCheck &check, std::string &error) {
+    PickerFile exported;
+    if (earlier != nullptr) {
+        auto read = [&](const std::string &path) { return readPickerFile(path, "the export", exported, error); };
+        if (!readExport(session, master, read, error)) return false;
+        check = checkPicker(names, stored, &exported, earlier);
+        return true;
+    }
+    PickerCheck byTab;
+    byTab.character = stored.character;
+    auto checkTab = [&](size_t t, PickerTab &tab) {
+        if (t >= stored.tabs.size()) return;
+        StoredPicker one{stored.character, {stored.tabs[t]}};
+        PickerFile placed;
+        placed.tabs.push_back(std::move(tab));
+        byTab.tabs.push_back(std::move(checkPicker(names, one, &placed).tabs.front()));
+    };
+    auto read = [&](const std::string &path) { return readPickerTabs(path, "the export", exported, checkTab, error); };
+    if (!readExport(session, master, read, error)) return false; // `exported` gets the tabs without their items
+    check = exported.tabs.size() == stored.tabs.size() ? std::move(byTab) : checkPicker(names, stored, nullptr);
+    return true;
+}
+
+// Every picker of the scene checked; the session is gone once this returns,
+// so that the report is made in the memory the scene held.
+bool checkScene(const CheckOptions &options, std::vector<PickerCheck> &checks, std::string &error) {
     Session session;
     std::error_code ignored;
     if (!startSession(session, std::filesystem::absolute(options.scene, ignored).parent_path().string(), error) ||
         !session.loadSceneFile(options.scene, error))
-        return kNotChecked;
+        return false;
     PickerFile earlier;
-    if (!options.against.empty() && !readPickerFile(options.against, earlier, error)) return kNotChecked;
+    if (!options.against.empty() && !readPickerFile(options.against, earlier, error)) return false;
     SceneNames names(session.scene);
-    std::vector<PickerCheck> checks;
     for (const std::unique_ptr<MasterInstance> &master : session.instances) {
         if (master->server != kServerName || master->instance == nullptr) continue;
         StoredPicker stored;
         if (!storedPicker(*master, stored, error)) break;
-        std::string bytes;
-        PickerFile exported;
-        if (!exportedPicker(session, *master, bytes, error) || !readPicker(bytes, "the export", exported, error)) break;
         bool first = checks.empty();
-        checks.push_back(checkPicker(names, stored, &exported, first && !options.against.empty() ? &earlier : nullptr));
+        PickerCheck checked;
+        if (!checkExported(session, *master, names, stored, first && !options.against.empty() ? &earlier : nullptr,
+                           checked, error))
+            break;
+        checks.push_back(std::move(checked));
     }
     if (!error.empty()) {
         error = options.scene + ": " + error;
-        return kNotChecked;
+        return false;
     }
+    return true;
+}
+
+int check(const CheckOptions &options, std::string &error) {
+    std::vector<PickerCheck> checks;
+    if (!checkScene(options, checks, error)) return kNotChecked;
     if (checks.empty()) {
         error = options.scene + ": the scene holds no Tessarune picker";
         return kNotChecked;

@@ -3,10 +3,15 @@
 // and the items of each tab.
 #include "app/info_command.h"
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "app/command_guard.h"
 #include "app/session_setup.h"
+#include "scene/item_motions.h"
+#include "scene/item_pose.h"
 #include "scene/scene.h"
 #include "scene/text_blocks.h"
 
@@ -14,9 +19,14 @@ namespace emu {
 
 namespace {
 
-void printItems(const Scene &scene) {
+// Turning by whole quarters in floating point leaves crumbs such as 6e-17.
+double shown(double value) { return std::fabs(value) < 1e-9 ? 0.0 : value; }
+
+// With `poses`, a last column of each item's world position (and a bone's
+// tip); without it the table is as it always was.
+void printItems(const Scene &scene, const std::vector<ItemPose> *poses) {
     std::printf("%-8s  %-6s  %-24s  %-8s  %-17s  %6s  %s\n", "ID", "TYPE", "NAME", "PARENT", "SCHEMATIC", "POINTS",
-                "FLAGS");
+                poses != nullptr ? "FLAGS  WORLD" : "FLAGS");
     for (const Item &item : scene.items) {
         double x = 0, y = 0;
         scene.schemaPos(item, x, y);
@@ -26,8 +36,18 @@ void printItems(const Scene &scene) {
         std::snprintf(position, sizeof position, "%g %g%s", x, y, item.placed ? "" : " *");
         char points[16] = "?";
         if (item.points >= 0) std::snprintf(points, sizeof points, "%d", item.points);
-        std::printf("%08X  %-6s  %-24s  %-8s  %-17s  %6s  %u\n", item.id, itemTypeName(item.type), item.name.c_str(),
-                    parent, position, points, item.flags);
+        char flags[160];
+        std::snprintf(flags, sizeof flags, "%u", item.flags);
+        if (poses != nullptr) {
+            const ItemPose &pose = (*poses)[scene.indexOf(item)];
+            int used = std::snprintf(flags, sizeof flags, "%-5u  %.6g %.6g %.6g", item.flags, shown(pose.position.x),
+                                     shown(pose.position.y), shown(pose.position.z));
+            if (item.type == ItemType::Bone && used > 0)
+                std::snprintf(flags + used, sizeof flags - static_cast<size_t>(used), "  tip %.6g %.6g %.6g",
+                              shown(pose.tip.x), shown(pose.tip.y), shown(pose.tip.z));
+        }
+        std::printf("%08X  %-6s  %-24s  %-8s  %-17s  %6s  %s\n", item.id, itemTypeName(item.type), item.name.c_str(),
+                    parent, position, points, flags);
     }
 }
 
@@ -91,6 +111,12 @@ void printBlock(const Scene &scene, const TextBlocks &blocks, size_t open, int l
         printBlock(scene, blocks, child, level + 1, indent + std::string(tokenOf(blocks, child)) + ":");
 }
 
+struct InfoOptions {
+    std::string scene;
+    bool pose = false;
+    std::optional<double> frame;
+};
+
 void printPickers(Session &session) {
     int number = 0;
     for (const auto &master : session.instances) {
@@ -128,14 +154,30 @@ void addInfoCommand(CLI::App &app, int &exitCode) {
                                                "position, points, flags) and the picker of each Tessarune "
                                                "instance. A position marked * is the default of an item never "
                                                "placed in the Schematic.");
-    static std::string scenePathStorage;
-    std::string *scenePath = &scenePathStorage;
-    command->add_option("SCENE", *scenePath, "Layout scene file, text (LWSC) or binary (LWSB)")->required();
-    command->callback([scenePath, &exitCode] {
-        runCommand("info", *scenePath, exitCode, [scenePath](std::string &error) {
+    static InfoOptions options;
+    command->add_option("SCENE", options.scene, "Layout scene file, text (LWSC) or binary (LWSB)")->required();
+    command->add_flag("--pose", options.pose,
+                      "add a WORLD column: each item's world position (X Y Z) at the scene's FirstFrame, from its "
+                      "keys, pivot and parents, and a bone's tip");
+    command->add_option("--frame", options.frame, "the frame of the WORLD column (implies --pose)");
+    command->callback([&exitCode] {
+        runCommand("info", options.scene, exitCode, [](std::string &error) {
             Session session;
-            if (!startSession(session, "", error) || !session.loadSceneFile(*scenePath, error)) return false;
-            printItems(session.scene);
+            if (!startSession(session, "", error) || !session.loadSceneFile(options.scene, error)) return false;
+            if (!options.pose && !options.frame) {
+                printItems(session.scene, nullptr);
+            } else {
+                SceneMotions motions = readItemMotions(session.scene);
+                double frame = options.frame.value_or(motions.firstFrame);
+                if (!std::isfinite(frame)) {
+                    error = "--frame must be a finite number";
+                    return false;
+                }
+                std::printf("World positions at frame %g (%g s at %g frames per second)\n", frame,
+                            frame / motions.framesPerSecond, motions.framesPerSecond);
+                std::vector<ItemPose> poses = poseAtFrame(session.scene, motions, frame);
+                printItems(session.scene, &poses);
+            }
             printPickers(session);
             return true;
         });

@@ -3,6 +3,7 @@
 // that name no item of the scene when one is given, and writes the PNG.
 #include "app/preview_command.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <unordered_set>
@@ -36,9 +37,28 @@ bool sceneNames(const std::string &path, std::unordered_set<std::string> &names,
     return true;
 }
 
+// Only the tab drawn keeps its items (every tab with --all); the others
+// give the strip their names. A large picker is read in the memory of the
+// tab it shows.
+bool readShown(const PreviewCommandOptions &options, PickerFile &picker, std::string &error) {
+    if (options.all) return readPickerFile(options.picker, picker, error);
+    size_t shown = SIZE_MAX;
+    std::vector<PickerItem> items;
+    auto keepShown = [&](size_t index, PickerTab &tab) {
+        if (shown != SIZE_MAX || !(options.tab.empty() || tab.name == options.tab)) return;
+        shown = index;
+        items = std::move(tab.items);
+    };
+    PickerFile read;
+    if (!readPickerTabs(options.picker, options.picker, read, keepShown, error)) return false;
+    if (shown != SIZE_MAX) read.tabs[shown].items = std::move(items);
+    picker = std::move(read);
+    return true;
+}
+
 bool preview(const PreviewCommandOptions &options, std::string &error) {
     PickerFile picker;
-    if (!readPickerFile(options.picker, picker, error)) return false;
+    if (!readShown(options, picker, error)) return false;
     PreviewOptions drawing;
     drawing.tab = options.tab;
     drawing.all = options.all;

@@ -14,4 +14,18 @@ namespace emu {
 // here: it reaches the command, which reports it with the file's name.
 bool readInputFile(const std::string &path, std::string &bytes, std::string &error, uint64_t limit = kMaxInputBytes);
 
+// The same checks for a file read in pieces: `fd` is then open (the
+// caller's to close) and `size` is what the file held when it was opened,
+// the most a reader should take from it.
+bool openInputFile(const std::string &path, int &fd, uint64_t &size, std::string &error,
+                   uint64_t limit = kMaxInputBytes);
+
+// Up to `room` bytes of an open input from `offset` on; `got` is 0 at its
+// end. False with `error` as "PATH: reason".
+bool readInputAt(int fd, uint64_t offset, char *into, size_t room, size_t &got, const std::string &path,
+                 std::string &error);
+
+// The whole of an open input of `size` bytes (fewer if it shrank since).
+bool readOpenInputFile(int fd, uint64_t size, const std::string &path, std::string &bytes, std::string &error);
+
 } // namespace emu

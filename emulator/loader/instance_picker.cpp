@@ -1,5 +1,5 @@
 // Reading an instance's picker back through its save function, and exporting
-// it through the editor panel into a temporary file.
+// it through the editor panel into a temporary file that is read back.
 #include "loader/instance_picker.h"
 
 #include <cstdlib>
@@ -55,13 +55,11 @@ Control *exportButton(const Session &session, Panel *&shown) {
     return nullptr;
 }
 
-bool readExport(const std::string &path, std::string &bytes, std::string &error) {
+bool wroteExport(const std::string &path, std::string &error) {
     std::error_code failed;
-    if (!std::filesystem::exists(path, failed)) {
-        error = "pressing \"Export\" wrote no file";
-        return false;
-    }
-    return readInputFile(path, bytes, error, kMaxPickerFileBytes);
+    if (std::filesystem::exists(path, failed)) return true;
+    error = "pressing \"Export\" wrote no file";
+    return false;
 }
 
 } // namespace
@@ -104,7 +102,8 @@ bool storedPicker(MasterInstance &master, StoredPicker &picker, std::string &err
     return true;
 }
 
-bool exportedPicker(Session &session, MasterInstance &master, std::string &bytes, std::string &error) {
+bool readExport(Session &session, MasterInstance &master, const std::function<bool(const std::string &path)> &read,
+                std::string &error, const std::string &folder) {
     Panel *panel = nullptr;
     Control *button = exportButton(session, panel);
     bool opened = false;
@@ -119,12 +118,12 @@ bool exportedPicker(Session &session, MasterInstance &master, std::string &bytes
     }
 
     std::string folderTemplate = (std::filesystem::temp_directory_path() / "tessarune-export-XXXXXX").string();
-    if (::mkdtemp(folderTemplate.data()) == nullptr) {
+    if (folder.empty() && ::mkdtemp(folderTemplate.data()) == nullptr) {
         error = "cannot make a temporary folder for the export";
         if (opened) closePanel(*panel);
         return false;
     }
-    std::string path = (std::filesystem::path(folderTemplate) / "picker.xml").string();
+    std::string path = (std::filesystem::path(folder.empty() ? folderTemplate : folder) / "picker.xml").string();
 
     // Only the full name is answered, so the folder the requester starts in
     // next time stays the user's.
@@ -146,11 +145,20 @@ bool exportedPicker(Session &session, MasterInstance &master, std::string &bytes
             error = "the export failed: " + session.messages[i].text;
             done = false;
         }
-    if (done) done = readExport(path, bytes, error);
+    if (done) done = wroteExport(path, error) && read(path);
     std::error_code ignored;
-    std::filesystem::remove_all(folderTemplate, ignored);
+    if (folder.empty())
+        std::filesystem::remove_all(folderTemplate, ignored);
+    else
+        std::filesystem::remove(path, ignored);
     if (opened && panel->state.isOpen) closePanel(*panel);
     return done;
+}
+
+bool exportedPicker(Session &session, MasterInstance &master, std::string &bytes, std::string &error,
+                    const std::string &folder) {
+    auto read = [&](const std::string &path) { return readInputFile(path, bytes, error, kMaxPickerFileBytes); };
+    return readExport(session, master, read, error, folder);
 }
 
 } // namespace emu

@@ -82,17 +82,19 @@ void drawButton(const PickerItem &item, long top, bool selected, bool broken, Fo
     if (visibleLeft >= visibleRight || visibleTop >= visibleBottom) return;
 
     Rgb fill = rgbOf(selected ? item.scol : item.ncol);
-    // The text is drawn on a raster of the visible part of the button, so
-    // that it is clipped to the button and the copy carries it onto the page.
-    auto w = static_cast<int>(visibleRight - visibleLeft), h = static_cast<int>(visibleBottom - visibleTop);
-    Raster face(w, h, fill);
+    // The text is blended over the fill inside the visible part of the
+    // button only, so that it is clipped to the button; the page keeps no
+    // record of button texts (a page of a million buttons would only scan
+    // it).
+    PixelBox visible{static_cast<int>(visibleLeft), static_cast<int>(visibleTop), static_cast<int>(visibleRight),
+                     static_cast<int>(visibleBottom)};
+    image.fillBox(visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top, fill);
     if (!item.text.empty()) {
-        long textX = left + (item.w - font.textWidth(item.text)) / 2 - visibleLeft;
-        long textY = upper + (item.h - font.textHeight()) / 2 - visibleTop;
-        if (textX > -kMaxPreviewSide && textY > -kMaxPreviewSide)
-            face.text(font, item.text, static_cast<int>(textX), static_cast<int>(textY), textOn(fill));
+        long textX = left + (item.w - font.textWidth(item.text)) / 2;
+        long textY = upper + (item.h - font.textHeight()) / 2;
+        if (textX - visibleLeft > -kMaxPreviewSide && textY - visibleTop > -kMaxPreviewSide)
+            image.blendText(font, item.text, static_cast<int>(textX), static_cast<int>(textY), textOn(fill), visible);
     }
-    copyRect(face, 0, 0, image, static_cast<int>(visibleLeft), static_cast<int>(visibleTop), w, h);
 
     // The frame and the cross, clipped to the image by the raster.
     auto at = [](long value) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "lwglobsrv.h"
+
 namespace emu {
 
 void Scene::forgetInstance(const MasterInstance *master) {
@@ -70,8 +72,13 @@ bool Scene::addToSelection(uint32_t id) {
 }
 
 bool Scene::moveItem(uint32_t id, double x, double y) {
+    const Item *item = find(id);
+    return item != nullptr && (item->flags & LWITEMF_LOCKED) == 0 && placeItem(id, x, y);
+}
+
+bool Scene::placeItem(uint32_t id, double x, double y) {
     Item *item = find(id);
-    if (item == nullptr || (item->flags & 8u) != 0) return false;
+    if (item == nullptr) return false;
     if (item->placed && item->schemaX == x && item->schemaY == y) return false;
     item->placed = true;
     item->schemaX = x;

@@ -96,6 +96,8 @@ class Scene {
     // locked item stays where it is. True when the item moved. Saving writes
     // the new place into the item's SchematicPosition line.
     bool moveItem(uint32_t id, double x, double y);
+    // The same, locked or not: for an arrangement that names a locked item.
+    bool placeItem(uint32_t id, double x, double y);
     std::set<uint32_t> moved; // items moved since the file was read or last written
 
   private:

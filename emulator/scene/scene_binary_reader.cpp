@@ -128,7 +128,7 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::s
             block.eol = std::string(frame[0].substr(header.size()));
             layout.segments.push_back(std::move(block));
             result.bodies.push_back(
-                {layout.segments.size() - 1, fileName + ": byte " + std::to_string(content - 8), {}, tree});
+                {layout.segments.size() - 1, fileName + ": byte " + std::to_string(content - 8), {}, tree, {}});
             scanner.countMasterHandler();
             insertion.masterEnded(layout, layout.segments.size(), 0);
         }

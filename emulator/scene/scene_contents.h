@@ -2,6 +2,7 @@
 // and the body of each Tessarune block, checked and ready for a load state.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,22 +15,16 @@ namespace emu {
 struct PluginBody {
     size_t segment;        // the block's segment in `scene.file.segments`
     std::string where;     // "FILE:LINE" or "FILE: byte N", for messages
-    TextBlocks text;       // text form
+    TextBlocks text;       // text form: checked, to be read through a TextBlockReader
     std::string_view tree; // binary form
-};
-
-// A plain segment of a text scene as a stretch of the bytes read, when its
-// text is left for the caller to fill in (PlainText::Deferred).
-struct PlainSpan {
-    size_t segment;
-    size_t offset;
-    size_t length;
+    // The text form's bytes, which `text` points into: the body's alone,
+    // which nothing reads again once it is loaded.
+    std::unique_ptr<std::string> storage;
 };
 
 struct SceneFileContents {
     Scene scene;
     std::vector<PluginBody> bodies;
-    std::vector<PlainSpan> plainSpans; // deferred plain text only
 };
 
 // Where new blocks go while a reader walks the segments: after the last

@@ -5,31 +5,19 @@
 // index in the last four).
 #include "scene/scene_items_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include "files/page_advice.h"
 
 namespace emu {
 
 namespace {
 
-// Blanks are tested by hand: find_first_of over a set of two calls memchr
-// once per byte, which made it the most of a load's time.
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view word(std::string_view &rest) {
-    size_t begin = 0;
-    while (begin < rest.size() && isBlank(rest[begin])) ++begin;
-    size_t end = begin;
-    while (end < rest.size() && !isBlank(rest[end])) ++end;
-    std::string_view result = rest.substr(begin, end - begin);
-    rest.remove_prefix(end);
-    return result;
-}
-
 std::string_view trimmed(std::string_view text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
+    size_t begin = words::skipBlanks(text), end = text.size();
+    while (end > begin && words::isBlank(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
 
@@ -47,11 +35,40 @@ bool parseHex(std::string_view text, uint32_t &value) {
     return true;
 }
 
+// "-12.500000" and the like, as Layout writes them, without the general
+// parser. Below 10^15, with at most 15 decimals, the digits and the power of
+// ten are exact doubles and their quotient is the correctly rounded value:
+// the one from_chars gives.
+bool plainDecimal(std::string_view text, double &value) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    auto take = [&] {
+        size_t from = i;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++count)
+            digits = digits * 10 + static_cast<uint64_t>(text[i] - '0');
+        return i > from;
+    };
+    if (!take()) return false;
+    if (i < text.size() && text[i] == '.') {
+        size_t point = ++i;
+        if (!take()) return false;
+        decimals = static_cast<int>(i - point);
+    }
+    if (i != text.size() || count > 15) return false;
+    value = static_cast<double>(digits) / kPowers[decimals];
+    if (text[0] == '-') value = -value;
+    return true;
+}
+
 // A finite decimal number, as Layout writes them: digits with an optional
 // sign, fraction and exponent. NaN, infinities, hexadecimal and values out of
 // the range of a double are refused, so that no conversion later meets them.
 bool parseNumber(std::string_view text, double &value) {
     if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    if (plainDecimal(text, value)) return true;
     const char *end = text.data() + text.size();
     auto [stop, result] = std::from_chars(text.data(), end, value, std::chars_format::general);
     return !text.empty() && result == std::errc() && stop == end && std::isfinite(value);
@@ -73,20 +90,20 @@ std::string baseName(std::string_view path) {
 
 bool hexItemId(std::string_view word, uint32_t &id) { return word.size() == 8 && parseHex(word, id); }
 
-std::string_view firstWord(std::string_view line, std::string_view *rest) {
-    std::string_view remainder = line;
-    std::string_view result = word(remainder);
-    if (rest != nullptr) *rest = remainder;
-    return result;
-}
+bool SceneItemsReader::isDeclaration(std::string_view keyword) { return isDeclarationKeyword(sceneKeyword(keyword)); }
 
-bool SceneItemsReader::isDeclaration(std::string_view keyword) {
-    return keyword == "AddNullObject" || keyword == "LoadObjectLayer" || keyword == "LoadObject" ||
-           keyword == "AddBone" || keyword == "AddLight" || keyword == "AddCamera";
+// Real items take a few hundred bytes each; the guess is held to one per 64
+// bytes, so that a file dense with items at first and then not asks for no
+// more memory than its size.
+void SceneItemsReader::expect(size_t read, size_t remaining) {
+    double rate = static_cast<double>(items_.size()) / static_cast<double>(read + 1);
+    double more = std::min(rate * static_cast<double>(remaining) * 1.05, static_cast<double>(remaining / 64));
+    reserveLarge(items_, items_.size() + std::max<size_t>(1024, static_cast<size_t>(more)));
 }
 
 Item &SceneItemsReader::declare(ItemType type, std::string_view idWord) {
-    Item item;
+    if (items_.size() == items_.capacity()) reserveLarge(items_, std::max<size_t>(1024, 2 * items_.size()));
+    Item &item = items_.emplace_back();
     item.type = type;
     uint32_t id = 0;
     uint32_t &counter = counters_[static_cast<int>(type)];
@@ -104,81 +121,95 @@ Item &SceneItemsReader::declare(ItemType type, std::string_view idWord) {
     } else if (type == ItemType::Bone) {
         bonesInObject_ += 1;
     }
-    items_.push_back(item);
     last_ = items_.size() - 1;
-    return items_.back();
+    return item;
 }
 
 bool SceneItemsReader::line(std::string_view text, std::string &reason) {
     std::string_view rest;
     std::string_view key = firstWord(text, &rest);
-    if (key.empty()) return true;
-    if (key == "AddNullObject" || key == "LoadObjectLayer") {
-        bool layered = key == "LoadObjectLayer";
-        if (layered) word(rest);
+    return key.empty() || line(sceneKeyword(key), rest, reason);
+}
+
+bool SceneItemsReader::line(SceneKeyword keyword, std::string_view rest, std::string &reason) {
+    using enum SceneKeyword;
+    switch (keyword) {
+    case AddNullObject:
+    case LoadObjectLayer: {
+        bool layered = keyword == LoadObjectLayer;
+        if (layered) words::next(rest);
         std::string_view probe = rest;
-        std::string_view first = word(probe);
+        std::string_view first = words::next(probe);
         bool hasId = isHexWord(first) && !trimmed(probe).empty();
         Item &item = declare(ItemType::Object, hasId ? first : std::string_view{});
         std::string_view name = trimmed(hasId ? probe : rest);
         if (layered) objectFiles_[item.id] = std::string(name);
-        item.name = layered ? baseName(name) : std::string(name);
+        if (layered)
+            item.name = baseName(name);
+        else
+            item.name.assign(name);
         if (!layered) item.points = 0;
         return true;
     }
-    if (key == "LoadObject") {
+    case LoadObject: {
         Item &item = declare(ItemType::Object, {});
         objectFiles_[item.id] = std::string(trimmed(rest));
         item.name = baseName(trimmed(rest));
         return true;
     }
-    if (key == "AddBone" || key == "AddLight" || key == "AddCamera") {
-        ItemType type = key == "AddBone" ? ItemType::Bone : key == "AddLight" ? ItemType::Light : ItemType::Camera;
-        declare(type, word(rest));
-        return true;
+    case AddBone: declare(ItemType::Bone, words::next(rest)); return true;
+    case AddLight: declare(ItemType::Light, words::next(rest)); return true;
+    case AddCamera: declare(ItemType::Camera, words::next(rest)); return true;
+    default: break;
     }
     if (last_ == SIZE_MAX) return true;
     Item &item = items_[last_];
-    if (key == "BoneName" || key == "LightName" || key == "CameraName") {
-        item.name = std::string(trimmed(rest));
-    } else if (key == "ParentItem") {
+    switch (keyword) {
+    case BoneName:
+    case LightName:
+    case CameraName: item.name.assign(trimmed(rest)); return true;
+    case ParentItem: {
         uint32_t parent = 0;
-        if (!parseHex(word(rest), parent)) {
+        if (!parseHex(words::next(rest), parent)) {
             reason = "ParentItem needs a hexadecimal item ID";
             return false;
         }
-        parents_.emplace_back(last_, parent);
-    } else if (key == "SchematicPosition") {
+        item.parent = parent;
+        return true;
+    }
+    case SchematicPosition: {
         double x = 0, y = 0;
-        if (!parseNumber(word(rest), x) || !parseNumber(word(rest), y)) {
+        if (!parseNumber(words::next(rest), x) || !parseNumber(words::next(rest), y)) {
             reason = "SchematicPosition needs two numbers";
             return false;
         }
         item.placed = true;
         item.schemaX = x;
         item.schemaY = y;
-    } else if (key == "ItemLock") {
+        return true;
+    }
+    case ItemLock: {
         double lock = 0;
-        if (!parseNumber(word(rest), lock)) {
+        if (!parseNumber(words::next(rest), lock)) {
             reason = "ItemLock needs a number";
             return false;
         }
         if (lock != 0) item.flags |= 8u;
-    } else if (key == "NumPoints") {
+        return true;
+    }
+    case NumPoints: {
         double points = 0;
-        if (!parseNumber(word(rest), points) || points < 0 || points > 2147483647.0) {
+        if (!parseNumber(words::next(rest), points) || points < 0 || points > 2147483647.0) {
             reason = "NumPoints needs a count";
             return false;
         }
         item.points = static_cast<int>(points);
+        return true;
     }
-    return true;
+    default: return true;
+    }
 }
 
-std::vector<Item> SceneItemsReader::finish() {
-    for (auto [index, parent] : parents_) items_[index].parent = parent;
-    parents_.clear();
-    return std::move(items_);
-}
+std::vector<Item> SceneItemsReader::finish() { return std::move(items_); }
 
 } // namespace emu

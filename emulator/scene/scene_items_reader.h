@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scene/scene.h"
+#include "scene/scene_words.h"
 
 namespace emu {
 
@@ -18,20 +19,30 @@ class SceneItemsReader {
   public:
     // False with `reason` for a property line that cannot be read.
     bool line(std::string_view text, std::string &reason);
-    // The items read so far, with forward parent references resolved.
+    // The same for a line already split into its first word and the rest.
+    bool line(SceneKeyword keyword, std::string_view rest, std::string &reason);
+    // The items read so far.
     std::vector<Item> finish();
     // Object ID: the object's file as the scene names it.
     std::map<uint32_t, std::string> takeObjectFiles() { return std::move(objectFiles_); }
 
     static bool isDeclaration(std::string_view keyword);
 
+    // For a reader that knows how far it is: before the item list grows,
+    // room for as many items as the `remaining` bytes hold at the rate of
+    // the `read` bytes since the first declaration, so that a large list is
+    // not copied each time it doubles.
+    void expectMore(size_t read, size_t remaining) {
+        if (items_.size() >= 1024 && items_.size() == items_.capacity()) expect(read, remaining);
+    }
+
   private:
+    void expect(size_t read, size_t remaining);
     Item &declare(ItemType type, std::string_view idWord);
 
     std::vector<Item> items_;
     std::map<uint32_t, std::string> objectFiles_;
-    std::vector<std::pair<size_t, uint32_t>> parents_; // item index, parent ID
-    uint32_t counters_[5] = {};                        // next index per type, for files without IDs
+    uint32_t counters_[5] = {}; // next index per type, for files without IDs
     uint32_t objectIndex_ = 0;
     uint32_t bonesInObject_ = 0;
     size_t last_ = SIZE_MAX; // the item property lines apply to
@@ -39,8 +50,5 @@ class SceneItemsReader {
 
 // An item ID as scene lines write it: eight hexadecimal digits, either case.
 bool hexItemId(std::string_view word, uint32_t &id);
-
-// The first word of a line and the rest after it.
-std::string_view firstWord(std::string_view line, std::string_view *rest = nullptr);
 
 } // namespace emu

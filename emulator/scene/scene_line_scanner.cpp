@@ -8,63 +8,65 @@
 namespace emu {
 
 bool isModuleHeader(std::string_view line, std::string_view server) {
-    std::string_view rest;
-    if (firstWord(line, &rest) != "Plugin") return false;
+    std::string_view rest = line.substr(words::skipBlanks(line));
+    if (!startsWithWord(rest, "Plugin")) return false;
+    rest.remove_prefix(6);
     if (firstWord(rest, &rest) != "MasterHandler") return false;
     firstWord(rest, &rest); // the instance's number
     if (firstWord(rest, &rest) != server) return false;
     return firstWord(rest).empty();
 }
 
-bool SceneLineScanner::line(std::string_view text, int number, std::string &reason) {
-    event_ = None;
-    std::string_view rest;
-    std::string_view key = firstWord(text, &rest);
+bool SceneLineScanner::wordLine(std::string_view text, int number, std::string &reason) {
     if (inPlugin_) {
-        if (key == "EndPlugin") {
+        if (startsWithWord(text, "EndPlugin")) {
             inPlugin_ = false;
             if (pluginIsMaster_) event_ = MasterBlockEnded;
         }
         return true;
     }
-    if (key.empty()) return true;
-    if (braceDepth_ == 0 && key == "Plugin") {
+    if (text[0] == '{' || text[0] == '}') return braces(text, number, reason);
+    SceneKeyword keyword = leadingKeyword(text);
+    if (keyword == SceneKeyword::Other) return true;
+    std::string_view rest = afterKeyword(text, keyword);
+    if (keyword == SceneKeyword::Plugin) {
         inPlugin_ = true;
         pluginLine_ = number;
         pluginIsMaster_ = firstWord(rest) == "MasterHandler";
         if (pluginIsMaster_) masterHandlers_ += 1;
         return true;
     }
-    if (braceDepth_ == 0 && key == "EndPlugin") {
+    if (keyword == SceneKeyword::EndPlugin) {
         reason = "EndPlugin without a Plugin line";
         return false;
     }
-    if (key[0] == '{' || key[0] == '}') {
-        bool quoted = false;
-        for (char c : text) {
-            if (c == '"') quoted = !quoted;
-            if (quoted) continue;
-            if (c == '{') {
-                if (braceDepth_ == 0) braceLine_ = number;
-                if (++braceDepth_ > kMaxBlockDepth) {
-                    reason = "blocks nested more than " + std::to_string(kMaxBlockDepth) + " deep";
-                    return false;
-                }
-            } else if (c == '}') {
-                if (braceDepth_ == 0) {
-                    reason = "} without a matching {";
-                    return false;
-                }
-                braceDepth_ -= 1;
-            }
-        }
-        return true;
-    }
-    if (braceDepth_ > 0) return true;
-    if (!items.line(text, reason)) return false;
-    if (!declared_ && SceneItemsReader::isDeclaration(key)) {
+    if (!items.line(keyword, rest, reason)) return false;
+    if (!declared_ && isDeclarationKeyword(keyword)) {
         declared_ = true;
         event_ = FirstDeclaration;
+    }
+    return true;
+}
+
+// Braces inside double quotes do not count.
+bool SceneLineScanner::braces(std::string_view text, int number, std::string &reason) {
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '{') {
+            if (braceDepth_ == 0) braceLine_ = number;
+            if (++braceDepth_ > kMaxBlockDepth) {
+                reason = "blocks nested more than " + std::to_string(kMaxBlockDepth) + " deep";
+                return false;
+            }
+        } else if (c == '}') {
+            if (braceDepth_ == 0) {
+                reason = "} without a matching {";
+                return false;
+            }
+            braceDepth_ -= 1;
+        }
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "scene/scene_items_reader.h"
+#include "scene/scene_lines.h"
 
 namespace emu {
 
@@ -15,7 +16,18 @@ class SceneLineScanner {
     enum Event { None, MasterBlockEnded, FirstDeclaration };
 
     // One line without its ending; false with `reason` for a damaged line.
-    bool line(std::string_view text, int number, std::string &reason);
+    bool line(std::string_view text, int number, std::string &reason) {
+        return line(text, words::skipBlanks(text), number, reason);
+    }
+    // The same for a caller that has found the line's first word at `at`.
+    bool line(std::string_view text, size_t at, int number, std::string &reason) {
+        event_ = None;
+        if (at == text.size()) return true;
+        // Most lines of a scene lie inside blocks and end here.
+        char first = text[at];
+        if (inPlugin_ ? first != 'E' : braceDepth_ > 0 && first != '{' && first != '}') return true;
+        return wordLine(text.substr(at), number, reason);
+    }
     // False with `reason` and `line` when a block is still open at the end.
     bool finish(std::string &reason, int &line) const;
 
@@ -31,6 +43,10 @@ class SceneLineScanner {
     SceneItemsReader items;
 
   private:
+    // A line that starts with a word (`text` starts at it).
+    bool wordLine(std::string_view text, int number, std::string &reason);
+    bool braces(std::string_view text, int number, std::string &reason);
+
     bool inPlugin_ = false;
     bool pluginIsMaster_ = false;
     int pluginLine_ = 0;
@@ -44,31 +60,5 @@ class SceneLineScanner {
 // "Plugin MasterHandler N SERVER": a block whose body the hosted module's
 // server owns.
 bool isModuleHeader(std::string_view line, std::string_view server);
-
-// A scene file split into lines: each with its text, its ending, its number
-// and its offset.
-struct SceneLine {
-    std::string_view text; // without the line ending
-    std::string_view full; // with it
-    size_t offset;
-    int number;
-};
-
-// Calls `visit(line)` for every line of `bytes`, numbering from `firstNumber`;
-// stops when it answers false and then answers false itself.
-template <typename Visit> bool forEachLine(std::string_view bytes, int firstNumber, Visit visit) {
-    size_t start = 0;
-    int number = firstNumber;
-    while (start < bytes.size()) {
-        size_t newline = bytes.find('\n', start);
-        size_t next = newline == std::string_view::npos ? bytes.size() : newline + 1;
-        size_t end = newline == std::string_view::npos ? bytes.size() : newline;
-        if (end > start && bytes[end - 1] == '\r') end -= 1;
-        if (!visit(SceneLine{bytes.substr(start, end - start), bytes.substr(start, next - start), start, number++}))
-            return false;
-        start = next;
-    }
-    return true;
-}
 
 } // namespace emu

@@ -2,6 +2,8 @@
 // bodies of its Tessarune blocks.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,21 +11,22 @@
 
 namespace emu {
 
-// How the plain segments get their text: copied from the bytes read, or
-// left empty with their stretches in `SceneFileContents::plainSpans`, for a
-// caller that owns the bytes and hands them over with takePlainText.
-enum class PlainText { Copied, Deferred };
+// The bytes of a scene in order, as a file gives them: fills up to `room`
+// bytes at `into` and sets `got`, 0 at the end; false with `error`, the whole
+// message, when they cannot be had.
+using SceneSource = std::function<bool(char *into, size_t room, size_t &got, std::string &error)>;
 
 // The blocks of `server` ("Plugin MasterHandler N SERVER") are the module's:
 // their bodies are checked and handed over. False with `error` as
-// "FILE:LINE: reason". The bodies point into `bytes`.
-bool readTextScene(std::string_view bytes, const std::string &fileName, std::string_view server,
-                   SceneFileContents &contents, std::string &error, PlainText plain = PlainText::Copied);
+// "FILE:LINE: reason". At most `size` bytes are taken from `source`. Each
+// plain segment and each body is read straight into a buffer of its own, so
+// that a scene is held once and its bytes are never moved; the bodies'
+// buffers are in `contents`.
+bool readTextScene(const SceneSource &source, uint64_t size, const std::string &fileName, std::string_view server,
+                   SceneFileContents &contents, std::string &error);
 
-// Fills in the deferred plain segments from `bytes`, the scene they were
-// read from: the largest takes over the buffer itself, so that a big scene
-// is not held twice. Whatever pointed into `bytes` (the bodies) is invalid
-// afterwards.
-void takePlainText(SceneFileLayout &layout, const std::vector<PlainSpan> &spans, std::string &&bytes);
+// The same for a scene in memory; `contents` takes copies.
+bool readTextScene(std::string_view bytes, const std::string &fileName, std::string_view server,
+                   SceneFileContents &contents, std::string &error);
 
 } // namespace emu

@@ -115,13 +115,17 @@ void addNewBlocks(const InstanceBlocks &blocks, const std::vector<const MasterIn
     layout.blankAfterInsert = false;
 }
 
-void writeBody(const SceneSegment &block, const BodySaver &save, SceneForm form, std::string &out) {
+// The text form goes to `drain` as it is written (a body may run to
+// millions of lines); the binary form is held whole, as its block lengths
+// come before the blocks.
+void writeBody(const SceneSegment &block, const BodySaver &save, SceneForm form, std::string &out,
+               const SceneSink &drain = {}) {
     if (form == SceneForm::Binary) {
         BinaryBlockWriter writer(out);
         save(block, writer.state());
         writer.finish();
     } else {
-        TextBlockWriter writer(out, block.eol);
+        TextBlockWriter writer(out, block.eol, drain);
         save(block, writer.state());
         writer.finish();
     }
@@ -174,7 +178,7 @@ void writeSceneLayout(const SceneFileLayout &layout, SceneForm form, const BodyS
         }
         if (form == SceneForm::Text) {
             out += segment.text;
-            writeBody(segment, save, form, out);
+            writeBody(segment, save, form, out, sink);
             out += segment.closing;
             sink(out);
             continue;

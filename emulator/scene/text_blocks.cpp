@@ -2,10 +2,12 @@
 // tokens, and the save state that writes them.
 #include "scene/text_blocks.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
 #include "files/input_limits.h"
+#include "files/page_advice.h"
 
 namespace emu {
 
@@ -21,28 +23,53 @@ int hexDigit(char c) {
                                   : -1;
 }
 
+// A line end inside a run of checked lines: "\n", or the "\r" of "\r\n".
+bool lineEndsAt(std::string_view text, size_t i) {
+    return text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+}
+
+// The bytes that may end a word, by table: a body holds a word per few bytes.
+constexpr std::array<bool, 256> kMayEndWord = [] {
+    std::array<bool, 256> ends{};
+    for (unsigned char c : {' ', '\t', '{', '}', '"', '\n', '\r'}) ends[c] = true;
+    return ends;
+}();
+
+// Where the word starting at `i` ends. A line as the parser gets it holds no
+// line end, so the parser and the reader split words alike.
+size_t wordEnd(std::string_view text, size_t i) {
+    for (; i < text.size(); ++i)
+        if (kMayEndWord[static_cast<unsigned char>(text[i])] && (text[i] != '\r' || lineEndsAt(text, i))) break;
+    return i;
+}
+
+enum class Integer { Sound, NotANumber, OutOfRange };
+
 // A decimal integer from -2^31 to 2^32 - 1, kept as its 32 bits so that
 // readI4 and readU4 see the same value.
-bool parseInteger(std::string_view word, uint32_t &bits, std::string &reason) {
+Integer integerBits(std::string_view word, uint32_t &bits) {
     bool negative = word[0] == '-';
-    std::string_view digits = negative ? word.substr(1) : word;
-    bool allDigits = !digits.empty();
-    for (char c : digits) allDigits = allDigits && c >= '0' && c <= '9';
-    if (!allDigits) {
-        reason = "not a number: " + quotedWord(word);
-        return false;
-    }
+    size_t i = negative ? 1 : 0;
+    if (i == word.size()) return Integer::NotANumber;
     uint64_t magnitude = 0;
-    for (char c : digits) {
-        magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
-        if (magnitude > 0xffffffffull) break;
+    for (; i < word.size(); ++i) {
+        auto digit = static_cast<unsigned>(static_cast<unsigned char>(word[i]) - '0');
+        if (digit > 9) return Integer::NotANumber;
+        // Past 2^32 the value no longer matters, only whether the rest are digits.
+        if (magnitude <= 0xffffffffull) magnitude = magnitude * 10 + digit;
     }
-    if (negative ? magnitude > 0x80000000ull : magnitude > 0xffffffffull) {
-        reason = "number out of range: " + quotedWord(word);
-        return false;
-    }
+    if (negative ? magnitude > 0x80000000ull : magnitude > 0xffffffffull) return Integer::OutOfRange;
     bits = negative ? static_cast<uint32_t>(0 - magnitude) : static_cast<uint32_t>(magnitude);
-    return true;
+    return Integer::Sound;
+}
+
+bool parseInteger(std::string_view word, uint32_t &bits, std::string &reason) {
+    switch (integerBits(word, bits)) {
+    case Integer::Sound: return true;
+    case Integer::NotANumber: reason = "not a number: " + quotedWord(word); return false;
+    case Integer::OutOfRange: reason = "number out of range: " + quotedWord(word); return false;
+    }
+    return false;
 }
 
 // The end of a string's escaped text (the index of its closing quote), or
@@ -77,14 +104,20 @@ size_t scanString(std::string_view line, size_t start, std::string &reason) {
 
 // A body line such as "    { id 268435457 }" holds three tokens in some
 // twenty bytes.
-TextBlockParser::TextBlockParser(std::string_view source, size_t expectedBytes) {
+TextBlockParser::TextBlockParser(std::string_view source, size_t expectedBytes, TextTokens keep)
+    : keep_(keep == TextTokens::Kept) {
     blocks_.source = source;
-    blocks_.tokens.reserve(expectedBytes / 6);
+    if (keep_) blocks_.tokens.reserve(expectedBytes / 6);
 }
 
 bool TextBlockParser::addLine(std::string_view line, int number, std::string &reason) {
     auto offsetOf = [&](size_t i) { return static_cast<uint32_t>(line.data() + i - blocks_.source.data()); };
     std::vector<TextToken> &tokens = blocks_.tokens;
+    auto add = [&](TextToken token) {
+        if (keep_) tokens.push_back(token);
+    };
+    const char *first = blocks_.text.empty() ? line.data() : blocks_.text.data();
+    blocks_.text = std::string_view(first, static_cast<size_t>(line.data() + line.size() - first));
     size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
@@ -93,8 +126,7 @@ bool TextBlockParser::addLine(std::string_view line, int number, std::string &re
         } else if (c == '{') {
             size_t start = i + 1;
             while (start < line.size() && isSpace(line[start])) ++start;
-            size_t end = start;
-            while (end < line.size() && !endsWord(line[end])) ++end;
+            size_t end = wordEnd(line, start);
             if (end == start) {
                 reason = "a block needs a token after {";
                 return false;
@@ -104,28 +136,27 @@ bool TextBlockParser::addLine(std::string_view line, int number, std::string &re
                 return false;
             }
             open_.push_back({static_cast<uint32_t>(tokens.size()), number});
-            tokens.push_back({TextToken::Open, 0, offsetOf(start), static_cast<uint32_t>(end - start)});
+            add({TextToken::Open, 0, offsetOf(start), static_cast<uint32_t>(end - start)});
             i = end;
         } else if (c == '}') {
             if (open_.empty()) {
                 reason = "} without a matching {";
                 return false;
             }
-            tokens[open_.back().token].value = static_cast<uint32_t>(tokens.size());
+            if (keep_) tokens[open_.back().token].value = static_cast<uint32_t>(tokens.size());
             open_.pop_back();
-            tokens.push_back({TextToken::Close, 0, offsetOf(i), 1});
+            add({TextToken::Close, 0, offsetOf(i), 1});
             ++i;
         } else if (c == '"') {
             size_t close = scanString(line, i + 1, reason);
             if (close == std::string_view::npos) return false;
-            tokens.push_back({TextToken::String, 0, offsetOf(i + 1), static_cast<uint32_t>(close - i - 1)});
+            add({TextToken::String, 0, offsetOf(i + 1), static_cast<uint32_t>(close - i - 1)});
             i = close + 1;
         } else {
-            size_t end = i;
-            while (end < line.size() && !endsWord(line[end])) ++end;
+            size_t end = wordEnd(line, i);
             uint32_t bits = 0;
             if (!parseInteger(line.substr(i, end - i), bits, reason)) return false;
-            tokens.push_back({TextToken::Number, bits, offsetOf(i), static_cast<uint32_t>(end - i)});
+            add({TextToken::Number, bits, offsetOf(i), static_cast<uint32_t>(end - i)});
             i = end;
         }
     }
@@ -171,7 +202,8 @@ void appendQuoted(std::string &out, std::string_view text) {
     out += '"';
 }
 
-TextBlockReader::TextBlockReader(const TextBlocks &blocks) : blocks_(blocks) {
+TextBlockReader::TextBlockReader(const TextBlocks &blocks, WalkedText walked)
+    : text_(blocks.text), handBack_(walked == WalkedText::HandedBack) {
     state_ = {
         .ioMode = LWIO_ASCII,
         .readData = this,
@@ -184,72 +216,106 @@ TextBlockReader::TextBlockReader(const TextBlocks &blocks) : blocks_(blocks) {
     };
 }
 
-size_t TextBlockReader::blockEnd() const { return open_.empty() ? blocks_.tokens.size() : open_.back(); }
+bool TextBlockReader::peek(Token &token) const {
+    std::string_view text = text_;
+    size_t i = position_;
+    while (i < text.size() && (isSpace(text[i]) || lineEndsAt(text, i))) ++i;
+    if (i == text.size()) return false;
+    char c = text[i];
+    if (c == '{') {
+        size_t start = i + 1;
+        while (start < text.size() && isSpace(text[start])) ++start; // checked: the token is on this line
+        size_t end = wordEnd(text, start);
+        token = {TextToken::Open, start, end, end};
+    } else if (c == '}') {
+        token = {TextToken::Close, i, i + 1, i + 1};
+    } else if (c == '"') {
+        std::string ignored;
+        size_t close = scanString(text, i + 1, ignored);
+        token = {TextToken::String, i + 1, close, close + 1};
+    } else {
+        size_t end = wordEnd(text, i);
+        token = {TextToken::Number, i, end, end};
+    }
+    return true;
+}
+
+void TextBlockReader::leaveBlock() {
+    int inner = 0;
+    Token token;
+    while (peek(token)) {
+        position_ = token.next;
+        if (token.kind == TextToken::Open) {
+            inner += 1;
+        } else if (token.kind == TextToken::Close) {
+            if (inner == 0) return;
+            inner -= 1;
+        }
+    }
+}
 
 LWID TextBlockReader::findBlk(void *self, const LWBlockIdent *list) {
     auto &reader = *static_cast<TextBlockReader *>(self);
-    const std::vector<TextToken> &tokens = reader.blocks_.tokens;
-    size_t end = reader.blockEnd();
-    size_t &at = reader.position_;
-    while (at < end) {
-        const TextToken &token = tokens[at];
-        if (token.kind != TextToken::Open) {
-            ++at;
-            continue;
-        }
-        std::string_view name = reader.blocks_.source.substr(token.offset, token.length);
+    constexpr size_t kHandBackStep = 1 << 20;
+    if (reader.handBack_ && reader.position_ - reader.handedBack_ >= kHandBackStep) {
+        handBackPages(const_cast<char *>(reader.text_.data()) + reader.handedBack_,
+                      reader.position_ - reader.handedBack_);
+        reader.handedBack_ = reader.position_;
+    }
+    Token token;
+    while (reader.peek(token) && token.kind != TextToken::Close) {
+        reader.position_ = token.next;
+        if (token.kind != TextToken::Open) continue;
+        std::string_view name = reader.text_.substr(token.begin, token.end - token.begin);
         for (const LWBlockIdent *ident = list; ident != nullptr && ident->id != 0; ++ident) {
             if (ident->token == nullptr || name != ident->token) continue;
-            reader.open_.push_back(token.value);
-            at += 1;
+            reader.depth_ += 1;
             return ident->id;
         }
-        at = token.value + 1; // skipped unread, sub-blocks and all
+        reader.leaveBlock(); // skipped unread, sub-blocks and all
     }
     return 0;
 }
 
 void TextBlockReader::endBlk(void *self) {
     auto &reader = *static_cast<TextBlockReader *>(self);
-    if (reader.open_.empty()) return;
-    reader.position_ = reader.open_.back() + 1;
-    reader.open_.pop_back();
+    if (reader.depth_ == 0) return;
+    reader.leaveBlock();
+    reader.depth_ -= 1;
 }
 
 int TextBlockReader::readStr(void *self, char *buffer, int limit) {
     auto &reader = *static_cast<TextBlockReader *>(self);
-    if (reader.position_ >= reader.blockEnd()) return -1;
-    const TextToken &token = reader.blocks_.tokens[reader.position_];
-    if (token.kind != TextToken::String) return -1;
-    reader.position_ += 1;
-    return decodeString(reader.blocks_.source.substr(token.offset, token.length), buffer, limit);
+    Token token;
+    if (!reader.peek(token) || token.kind != TextToken::String) return -1;
+    reader.position_ = token.next;
+    return decodeString(reader.text_.substr(token.begin, token.end - token.begin), buffer, limit);
+}
+
+template <typename T> int TextBlockReader::readNumbers(T *values, int count) {
+    int read = 0;
+    Token token;
+    while (read < count && values != nullptr && peek(token) && token.kind == TextToken::Number) {
+        uint32_t bits = 0;
+        integerBits(text_.substr(token.begin, token.end - token.begin), bits);
+        values[read++] = static_cast<T>(bits);
+        position_ = token.next;
+    }
+    return read;
 }
 
 int TextBlockReader::readI4(void *self, int32_t *values, int count) {
-    auto &reader = *static_cast<TextBlockReader *>(self);
-    int read = 0;
-    size_t end = reader.blockEnd();
-    while (read < count && values != nullptr && reader.position_ < end &&
-           reader.blocks_.tokens[reader.position_].kind == TextToken::Number) {
-        values[read++] = static_cast<int32_t>(reader.blocks_.tokens[reader.position_++].value);
-    }
-    return read;
+    return static_cast<TextBlockReader *>(self)->readNumbers(values, count);
 }
 
 int TextBlockReader::readU4(void *self, uint32_t *values, int count) {
-    auto &reader = *static_cast<TextBlockReader *>(self);
-    int read = 0;
-    size_t end = reader.blockEnd();
-    while (read < count && values != nullptr && reader.position_ < end &&
-           reader.blocks_.tokens[reader.position_].kind == TextToken::Number) {
-        values[read++] = reader.blocks_.tokens[reader.position_++].value;
-    }
-    return read;
+    return static_cast<TextBlockReader *>(self)->readNumbers(values, count);
 }
 
-int TextBlockReader::depth(void *self) { return static_cast<int>(static_cast<TextBlockReader *>(self)->open_.size()); }
+int TextBlockReader::depth(void *self) { return static_cast<TextBlockReader *>(self)->depth_; }
 
-TextBlockWriter::TextBlockWriter(std::string &out, std::string eol) : out_(out), eol_(std::move(eol)) {
+TextBlockWriter::TextBlockWriter(std::string &out, std::string eol, Drain drain)
+    : out_(out), eol_(std::move(eol)), drain_(std::move(drain)) {
     state_ = {
         .ioMode = LWIO_ASCII,
         .writeData = this,
@@ -263,6 +329,14 @@ TextBlockWriter::TextBlockWriter(std::string &out, std::string eol) : out_(out),
 }
 
 void TextBlockWriter::indent(size_t level) { out_.append(2 * level, ' '); }
+
+void TextBlockWriter::endLine() {
+    out_ += eol_;
+    if (drain_ && out_.size() >= kDrainBytes) {
+        drain_(out_);
+        out_.clear();
+    }
+}
 
 // A token must read back as one word; anything else is written as the ID's
 // hexadecimal digits.
@@ -290,7 +364,7 @@ void TextBlockWriter::beginBlk(void *self, const LWBlockIdent *ident, int leaf) 
     writer.indent(writer.open_.size());
     writer.out_ += "{ ";
     appendToken(writer.out_, ident);
-    if (!leaf) writer.out_ += writer.eol_;
+    if (!leaf) writer.endLine();
     writer.open_.push_back(leaf ? Leaf : Node);
 }
 
@@ -306,7 +380,7 @@ void TextBlockWriter::endBlk(void *self) {
         writer.indent(writer.open_.size());
         writer.out_ += '}';
     }
-    writer.out_ += writer.eol_;
+    writer.endLine();
 }
 
 void TextBlockWriter::finish() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,16 +30,22 @@ struct TextToken {
 // which must outlive them.
 struct TextBlocks {
     std::string_view source;
-    std::vector<TextToken> tokens;
+    std::vector<TextToken> tokens; // empty when the parser only checked
+    std::string_view text;         // the lines given to the parser, first to last, with the line ends between them
 };
+
+// Whether a parser keeps the tokens it checks, for a caller that walks them,
+// or only checks them, for one that reads the text through a TextBlockReader.
+enum class TextTokens { Kept, Dropped };
 
 // Builds TextBlocks line by line.
 class TextBlockParser {
   public:
     // `expectedBytes`, the size of the body if known, saves regrowing the
     // token list.
-    explicit TextBlockParser(std::string_view source, size_t expectedBytes = 0);
-    // `line` lies inside the source; false with `reason` for damaged text.
+    explicit TextBlockParser(std::string_view source, size_t expectedBytes = 0, TextTokens keep = TextTokens::Kept);
+    // `line` lies inside the source, after the line given before it, as
+    // forEachLine splits them; false with `reason` for damaged text.
     bool addLine(std::string_view line, int number, std::string &reason);
     int depth() const { return static_cast<int>(open_.size()); }
     int innermostOpenLine() const { return open_.empty() ? 0 : open_.back().line; }
@@ -46,6 +53,7 @@ class TextBlockParser {
 
   private:
     TextBlocks blocks_;
+    bool keep_;
     struct Open {
         uint32_t token; // an Open token still waiting for its Close
         int line;
@@ -59,31 +67,57 @@ int decodeString(std::string_view escaped, char *buffer, int limit);
 // The quoted, escaped form of a name.
 void appendQuoted(std::string &out, std::string_view text);
 
-// An LWLoadState over checked tokens.
+// What becomes of the text a TextBlockReader has walked past: kept, or, in a
+// buffer of the caller's own that nothing reads again, handed back to the
+// system page by page, so that a large body and what is loaded from it are
+// not held at once.
+enum class WalkedText { Kept, HandedBack };
+
+// An LWLoadState over the text of checked blocks, read as it is walked: a
+// body of a million items is read without a token list of its own.
 class TextBlockReader {
   public:
-    explicit TextBlockReader(const TextBlocks &blocks);
+    // Reads `blocks.text`, which must outlive the reader; the parser must
+    // have accepted all of it, every block closed.
+    explicit TextBlockReader(const TextBlocks &blocks, WalkedText walked = WalkedText::Kept);
     const LWLoadState *state() const { return &state_; }
 
   private:
+    struct Token {
+        TextToken::Kind kind;
+        size_t begin; // Open: the block's token; String: the escaped text; Number: its digits
+        size_t end;
+        size_t next; // just past the token
+    };
     static LWID findBlk(void *self, const LWBlockIdent *list);
     static void endBlk(void *self);
     static int readStr(void *self, char *buffer, int limit);
     static int readI4(void *self, int32_t *values, int count);
     static int readU4(void *self, uint32_t *values, int count);
     static int depth(void *self);
-    size_t blockEnd() const;
+    // The token at the position, without taking it; false at the end.
+    bool peek(Token &token) const;
+    // From inside a block to just past its "}".
+    void leaveBlock();
+    template <typename T> int readNumbers(T *values, int count);
 
-    const TextBlocks &blocks_;
+    std::string_view text_;
     size_t position_ = 0;
-    std::vector<size_t> open_; // index of the Close token of each entered block
+    int depth_ = 0; // blocks entered and not yet left
+    bool handBack_;
+    size_t handedBack_ = 0; // the text before this is gone
     LWLoadState state_;
 };
 
 // An LWSaveState appending the text form to `out`.
 class TextBlockWriter {
   public:
-    TextBlockWriter(std::string &out, std::string eol);
+    // With a `drain`, `out` is handed to it at a line end once it holds
+    // kDrainBytes and then emptied, so that a large body is written in
+    // pieces instead of being held whole.
+    using Drain = std::function<void(std::string_view)>;
+    static constexpr size_t kDrainBytes = 1 << 16;
+    TextBlockWriter(std::string &out, std::string eol, Drain drain = {});
     const LWSaveState *state() const { return &state_; }
     // Closes whatever the save function left open.
     void finish();
@@ -98,9 +132,11 @@ class TextBlockWriter {
     enum Kind : char { Node, Leaf, Dropped };
     bool inLeaf() const;
     void indent(size_t level);
+    void endLine();
 
     std::string &out_;
     std::string eol_;
+    Drain drain_;
     std::vector<Kind> open_;
     LWSaveState state_;
 };

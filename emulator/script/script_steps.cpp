@@ -2,10 +2,13 @@
 // what it does as the user would, then the table that names them.
 #include "script/script_steps.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "script/picker_clicks.h"
 #include "script/session_player.h"
+#include "session/item_mirror.h"
 #include "session/editor_screen.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_input.h"
@@ -326,7 +329,83 @@ const Item *namedItem(SessionPlayer &player, const std::string &name, std::strin
     return item;
 }
 
+// The number after an option word: "--scale 2".
+bool numberOption(const Words &args, size_t at, double &value, std::string &reason) {
+    if (at + 1 >= args.size()) {
+        reason = args[at] + " needs a number after it";
+        return false;
+    }
+    const std::string &word = args[at + 1];
+    const char *end = word.data() + word.size();
+    auto [stop, result] = std::from_chars(word.data(), end, value, std::chars_format::general);
+    if (word.empty() || result != std::errc() || stop != end || !std::isfinite(value)) {
+        reason = args[at] + " must be followed by a decimal number, not \"" + word + "\"";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool ArrangeFromViewStep::parse(const Words &args, std::string &reason) {
+    if (!argumentCount(args, 1, SIZE_MAX, reason)) return false;
+    if (!arrangeViewNamed(args[0], view)) {
+        reason = "the view must be front, side or top, not \"" + args[0] + "\"";
+        return false;
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] != "--scale" && args[i] != "--frame") {
+            names.push_back(args[i]);
+            continue;
+        }
+        double value = 0;
+        if (!numberOption(args, i, value, reason)) return false;
+        if (args[i] == "--scale" && value <= 0) {
+            reason = "--scale must be positive, not " + args[i + 1];
+            return false;
+        }
+        (args[i] == "--scale" ? options.scale : options.frame) = value;
+        i += 1;
+    }
+    return true;
+}
+
+bool ArrangeFromViewStep::play(SessionPlayer &player, std::string &reason) const {
+    std::vector<uint32_t> ids;
+    for (const std::string &name : names) {
+        const Item *item = namedItem(player, name, reason);
+        if (item == nullptr) return false;
+        ids.push_back(item->id);
+    }
+    return player.session().arrangeFromView(view, ids, options, reason);
+}
+
+bool MirrorItemsStep::parse(const Words &args, std::string &reason) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] != "--axis") {
+            names.push_back(args[i]);
+            continue;
+        }
+        double value = 0;
+        if (!numberOption(args, i, value, reason)) return false;
+        axis = value;
+        i += 1;
+    }
+    return names.empty() ? argumentCount(names, 1, SIZE_MAX, reason) : true;
+}
+
+bool MirrorItemsStep::play(SessionPlayer &player, std::string &reason) const {
+    std::vector<uint32_t> ids;
+    for (const std::string &name : names) {
+        const Item *item = namedItem(player, name, reason);
+        if (item == nullptr) return false;
+        ids.push_back(item->id);
+    }
+    MirrorReport report;
+    if (!mirrorItems(player.session(), ids, axis, report, reason)) return false;
+    player.reported(mirrorSummary(report));
+    return true;
+}
 
 bool AddNullStep::parse(const Words &args, std::string &reason) {
     if (!argumentCount(args, 1, 2, reason)) return false;
@@ -417,6 +496,9 @@ const std::vector<StepEntry> &scriptSteps() {
         {"display", "display WIDTH HEIGHT", make<DisplayStep>},
         {"click-picker", "click-picker TAB NAME [shift]", make<ClickPickerStep>},
         {"move-item", "move-item NAME X Y", make<MoveItemStep>},
+        {"arrange-from-view", "arrange-from-view front|side|top [NAME...] [--scale S] [--frame F]",
+         make<ArrangeFromViewStep>},
+        {"mirror-items", "mirror-items NAME... [--axis X]", make<MirrorItemsStep>},
         {"add-null", "add-null NAME [PARENT]", make<AddNullStep>},
         {"rename-item", "rename-item NAME NEW", make<RenameItemStep>},
         {"delete-items", "delete-items NAME...", make<DeleteItemsStep>},

@@ -143,6 +143,22 @@ struct MoveItemStep final : ScriptStep {
     EMU_SCRIPT_STEP;
 };
 
+// The Schematic arranged from where the items stand in the world, seen from
+// one of Layout's views; no names: the selection, else every item.
+struct ArrangeFromViewStep final : ScriptStep {
+    ArrangeView view = ArrangeView::Front;
+    std::vector<std::string> names;
+    ArrangeOptions options;
+    EMU_SCRIPT_STEP;
+};
+
+// The counterparts of the named items moved to their mirror places.
+struct MirrorItemsStep final : ScriptStep {
+    std::vector<std::string> names;
+    std::optional<double> axis;
+    EMU_SCRIPT_STEP;
+};
+
 // Scene edits as Layout makes them: a null appended after the objects, an
 // item renamed, items deleted (the items after them renumbered), an item
 // parented ("none": unparented).

@@ -1,6 +1,8 @@
 // Scene loading and saving over buffers, and the file shell around them.
 // A load is all or nothing: the file is read and checked in full, and the
 // instances for it are created, before anything of the session changes.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -18,6 +20,8 @@ namespace emu {
 
 namespace {
 
+// A text body in a buffer of its own goes as it is read: a large one and the
+// picker loaded from it are not held at once.
 void loadBody(MasterInstance &master, const PluginBody &body, std::vector<std::string> &log) {
     if (master.funcs.load == nullptr) return;
     LWError error = nullptr;
@@ -25,7 +29,7 @@ void loadBody(MasterInstance &master, const PluginBody &body, std::vector<std::s
         BinaryBlockReader reader(body.tree);
         error = master.funcs.load(master.instance, reader.state());
     } else {
-        TextBlockReader reader(body.text);
+        TextBlockReader reader(body.text, body.storage != nullptr ? WalkedText::HandedBack : WalkedText::Kept);
         error = master.funcs.load(master.instance, reader.state());
     }
     if (error != nullptr) log.push_back(body.where + ": the instance's load function answered: " + error);
@@ -34,17 +38,13 @@ void loadBody(MasterInstance &master, const PluginBody &body, std::vector<std::s
 } // namespace
 
 bool Session::loadScene(std::string_view bytes, const std::string &fileName, std::string &error) {
-    return loadSceneFrom(bytes, nullptr, fileName, error);
-}
-
-bool Session::loadSceneFrom(std::string_view bytes, std::string *owned, const std::string &fileName,
-                            std::string &error) {
     SceneFileContents contents;
     bool read = isBinaryScene(bytes) ? readBinaryScene(bytes, fileName, kServerName, contents, error)
-                                     : readTextScene(bytes, fileName, kServerName, contents, error,
-                                                     owned != nullptr ? PlainText::Deferred : PlainText::Copied);
-    if (!read) return false;
+                                     : readTextScene(bytes, fileName, kServerName, contents, error);
+    return read && adoptScene(contents, error);
+}
 
+bool Session::adoptScene(SceneFileContents &contents, std::string &error) {
     std::vector<MasterInstance *> created;
     for (const PluginBody &body : contents.bodies) {
         std::string why;
@@ -65,17 +65,41 @@ bool Session::loadSceneFrom(std::string_view bytes, std::string *owned, const st
         contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
     scene = std::move(contents.scene);
     for (size_t i = 0; i < created.size(); ++i) loadBody(*created[i], contents.bodies[i], log);
-    if (owned != nullptr) takePlainText(scene.file, contents.plainSpans, std::move(*owned));
     ++changes_;
     return true;
 }
 
 std::string Session::saveScene(SceneForm form) { return writeScene(scene, *this, form); }
 
+// A text scene is read from the file a piece at a time into the buffers it
+// is kept in; a binary one, whose chunks say where they end, whole.
 bool Session::loadSceneFile(const std::string &path, std::string &error) {
-    std::string bytes;
-    if (!readInputFile(path, bytes, error)) return false;
-    if (!loadSceneFrom(bytes, &bytes, path, error)) return false;
+    int fd = -1;
+    uint64_t size = 0;
+    if (!openInputFile(path, fd, size, error)) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    char magic[4] = {};
+    size_t got = 0;
+    if (!readInputAt(fd, 0, magic, sizeof magic, got, path, error)) return false;
+    SceneFileContents contents;
+    if (isBinaryScene(std::string_view(magic, got))) {
+        std::string bytes;
+        if (!readOpenInputFile(fd, size, path, bytes, error) ||
+            !readBinaryScene(bytes, path, kServerName, contents, error) || !adoptScene(contents, error))
+            return false;
+    } else {
+        uint64_t offset = 0;
+        SceneSource source = [&](char *into, size_t room, size_t &read, std::string &why) {
+            if (!readInputAt(fd, offset, into, room, read, path, why)) return false;
+            offset += read;
+            return true;
+        };
+        if (!readTextScene(source, size, path, kServerName, contents, error) || !adoptScene(contents, error))
+            return false;
+    }
     resolveObjectPoints(scene, std::filesystem::path(path).parent_path().string(), contentDirectory);
     return true;
 }

@@ -95,6 +95,14 @@ bool Session::moveItem(uint32_t id, double x, double y) {
     return true;
 }
 
+bool Session::arrangeFromView(ArrangeView view, const std::vector<uint32_t> &ids, const ArrangeOptions &options,
+                              std::string &error) {
+    size_t moved = 0;
+    if (!emu::arrangeFromView(scene, view, ids, options, moved, error)) return false;
+    if (moved > 0) ++changes_;
+    return true;
+}
+
 bool Session::addNull(const std::string &name, uint32_t parent, uint32_t &added, std::string &error) {
     syncSceneLayout(scene, *this);
     if (!addNullObject(scene, name, parent, added, error)) return false;

@@ -20,6 +20,7 @@
 #include "lwglobsrv.h"
 #include "scene/instance_blocks.h"
 #include "scene/scene.h"
+#include "scene/view_arrangement.h"
 #include "services/service_host.h"
 #include "services/service_table.h"
 #include "session/control_lookup.h"
@@ -28,6 +29,8 @@
 #include "ui/screen.h"
 
 namespace emu {
+
+struct SceneFileContents;
 
 struct Panel;
 struct Control;
@@ -83,6 +86,13 @@ class Session final : private ServiceHost, private InstanceBlocks {
     // item stays where it is); saving writes its SchematicPosition line.
     // False for an unknown ID.
     bool moveItem(uint32_t id, double x, double y);
+    // The Schematic arranged from the items' world positions at a frame, as
+    // one of Layout's views shows them (scene/view_arrangement.h): the items
+    // of `ids`, locked ones included, or with none the selection (else every
+    // item) less the locked ones. Saving writes their SchematicPosition
+    // lines. False with `error`, changing nothing, when it cannot be done.
+    bool arrangeFromView(ArrangeView view, const std::vector<uint32_t> &ids, const ArrangeOptions &options,
+                         std::string &error);
     // Scene edits as Layout makes them (scene/item_edits.h): each is done in
     // full or refused with `error`, changing nothing. A deletion renumbers
     // the items after the deleted ones and tells every instance through its
@@ -152,11 +162,11 @@ class Session final : private ServiceHost, private InstanceBlocks {
     uint64_t changes() const { return changes_ + screen.changes(); }
 
   private:
-    // `owned`, when not null, holds `bytes`: a text scene's plain lines are
-    // then taken from it once the bodies are loaded, instead of being copied.
     // The line of the scene's text form at which a plain segment's byte stands.
     size_t lineNumberAt(size_t segment, size_t offset) const;
-    bool loadSceneFrom(std::string_view bytes, std::string *owned, const std::string &fileName, std::string &error);
+    // Makes a scene read in full the session's, with its instances created
+    // and loaded; false with `error`, changing nothing, when one cannot be.
+    bool adoptScene(SceneFileContents &contents, std::string &error);
     // ServiceHost
     const Scene &servedScene() const override { return scene; }
     const char *contentFolder() const override;

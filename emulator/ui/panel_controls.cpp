@@ -3,6 +3,7 @@
 #include "ui/panel_controls.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -66,9 +67,7 @@ void layout(Control &control) {
 // Text clipped to a box, `y` the top of the text cell.
 void clippedText(Raster &target, Font &font, std::string_view text, int x, int y, Rgb colour, int left, int top,
                  int right, int bottom) {
-    font.render(text, x, y, [&](int px, int py, uint8_t coverage) {
-        if (px >= left && px < right && py >= top && py < bottom) target.blend(px, py, colour, coverage);
-    });
+    target.blendText(font, text, x, y, colour, {left, top, right, bottom});
 }
 
 // A button label wider than its button is squeezed to fit, as a condensed
@@ -82,20 +81,9 @@ void fittedText(Raster &target, Screen &screen, std::string_view text, int left,
                     y + textHeight + 2);
         return;
     }
-    int rows = textHeight + 4, columns = natural + 4;
-    std::vector<int> coverage(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0);
-    font.render(text, 0, 0, [&](int px, int py, uint8_t c) {
-        if (px >= 0 && py >= 0 && px < columns && py < rows) coverage[static_cast<size_t>(py * columns + px)] = c;
-    });
-    for (int tx = 0; tx < width; ++tx) {
-        int from = tx * natural / width, to = std::max(from + 1, (tx + 1) * natural / width);
-        for (int py = 0; py < rows; ++py) {
-            int sum = 0;
-            for (int px = from; px < to; ++px) sum += coverage[static_cast<size_t>(py * columns + px)];
-            int average = sum / (to - from);
-            if (average > 0) target.blend(left + tx, y + py, colour, static_cast<uint8_t>(std::min(255, average)));
-        }
-    }
+    const Coverage squeezed = font.squeezedText(text, width);
+    target.blendCoverage({squeezed.bytes, left, y, squeezed.width, squeezed.rows, squeezed.width}, colour,
+                         {INT_MIN, INT_MIN, INT_MAX, INT_MAX});
 }
 
 void drawCheckMark(Raster &target, int x, int y, int size, Rgb colour) {

@@ -1,5 +1,6 @@
-// Clipped drawing into RGBA buffers. Boxes and copies are intersected with
-// the raster once; lines and text test every pixel.
+// Clipped drawing into RGBA buffers. Boxes, copies, rows, columns and each
+// glyph of a text are intersected with the raster once; slanted lines test
+// every pixel.
 #include "ui/raster.h"
 
 #include <algorithm>
@@ -7,7 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ui/font.h"
+#include "ui/pixel_loops.h"
 
 namespace emu {
 
@@ -18,6 +24,90 @@ constexpr uint8_t kOpaque = 255;
 void clipSpan(long start, long length, long limit, long &begin, long &end) {
     begin = std::max(0L, start);
     end = std::min(limit, start + std::max(0L, length));
+}
+
+// (v + 127) / 255 for v up to 255 * 255, without a division.
+inline unsigned mixRounded(unsigned v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+// Blends `colour` over `count` pixels by their coverage bytes, as
+// Raster::blend does each; answers whether any coverage was not 0. Coverage 0
+// leaves a pixel as it is and 255 replaces it, so that runs of either (the
+// outside and the inside of large glyphs) cost next to nothing; the rest goes
+// four pixels at a time where SSE2 is at hand. Where `writable` goes past
+// `count`, the coverage from `count` to `writable` is 0 and those pixels may
+// be written too, which lets the blocks run on past `count`.
+TESSARUNE_PIXEL_LOOP unsigned blendSpan(uint8_t *p, const uint8_t *coverage, long count, long writable, Rgb colour) {
+    uint32_t any = 0;
+    long i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+    const __m128i by257 = _mm_set1_epi16(257);
+    const __m128i ink = _mm_setr_epi16(colour.r, colour.g, colour.b, kOpaque, colour.r, colour.g, colour.b, kOpaque);
+    const __m128i solid = _mm_packus_epi16(ink, ink), allSet = _mm_cmpeq_epi8(zero, zero);
+    auto mix = [&](__m128i below, __m128i by) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(ink, by), _mm_mullo_epi16(below, _mm_sub_epi16(full, by)));
+        // (v + 128) * 257 >> 16 is (v + 127) / 255 for every v here.
+        return _mm_mulhi_epu16(_mm_add_epi16(v, half), by257);
+    };
+    // Coverage bytes widened to 16-bit lanes, each twice; unpacking that by
+    // 32 bits puts each pixel's coverage in its four lanes.
+    auto spread = [&](uint32_t coverageBytes) {
+        __m128i over = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverageBytes)), zero);
+        return _mm_unpacklo_epi16(over, over);
+    };
+    while (i < count) {
+        if (i + 16 <= count) {
+            const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coverage + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, zero)) == 0xffff) {
+                i += 16;
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(sixteen, allSet)) == 0xffff) {
+                for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i *>(p + (i + 4 * k) * 4), solid);
+                any = 1;
+                i += 16;
+                continue;
+            }
+        }
+        if (i + 4 > writable) break;
+        uint32_t four;
+        std::memcpy(&four, coverage + i, sizeof four);
+        i += 4;
+        if (four == 0) continue;
+        any = 1;
+        __m128i *pixels = reinterpret_cast<__m128i *>(p + (i - 4) * 4);
+        if (four == ~uint32_t{0}) {
+            _mm_storeu_si128(pixels, solid);
+            continue;
+        }
+        const __m128i over = spread(four), under = _mm_loadu_si128(pixels);
+        _mm_storeu_si128(pixels, _mm_packus_epi16(mix(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(over, over)),
+                                                  mix(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(over, over))));
+    }
+    if (i + 2 <= count) { // at most three left
+        const uint32_t two = coverage[i] | static_cast<uint32_t>(coverage[i + 1]) << 8;
+        if (two != 0) {
+            any = 1;
+            __m128i *pixels = reinterpret_cast<__m128i *>(p + i * 4);
+            const __m128i over = spread(two), under = _mm_loadl_epi64(pixels);
+            const __m128i mixed = mix(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(over, over));
+            _mm_storel_epi64(pixels, _mm_packus_epi16(mixed, mixed));
+        }
+        i += 2;
+    }
+#endif
+    for (; i < count; ++i) {
+        const unsigned over = coverage[i];
+        if (over == 0) continue;
+        uint8_t *q = p + i * 4;
+        const unsigned under = 255 - over;
+        q[0] = static_cast<uint8_t>(mixRounded(colour.r * over + q[0] * under));
+        q[1] = static_cast<uint8_t>(mixRounded(colour.g * over + q[1] * under));
+        q[2] = static_cast<uint8_t>(mixRounded(colour.b * over + q[2] * under));
+        q[3] = kOpaque;
+        any = 1;
+    }
+    return any;
 }
 
 // Liang-Barsky: shortens the segment a-b to the box; false when it misses it.
@@ -51,7 +141,9 @@ Raster::Raster(int width, int height, Rgb fill) { resize(width, height, fill); }
 void Raster::resize(int width, int height, Rgb fill) {
     width_ = std::max(0, width);
     height_ = std::max(0, height);
-    pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+    // The fill writes every byte; a panel set to the size it has costs one
+    // pass, not two.
+    pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
     texts_.clear();
     fillBox(0, 0, width_, height_, fill);
 }
@@ -83,7 +175,7 @@ void Raster::blend(int x, int y, Rgb colour, uint8_t coverage) {
     p[3] = kOpaque;
 }
 
-void Raster::fillBox(int x, int y, int w, int h, Rgb colour) {
+TESSARUNE_PIXEL_LOOP void Raster::fillBox(int x, int y, int w, int h, Rgb colour) {
     long left, right, top, bottom;
     clipSpan(x, w, width_, left, right);
     clipSpan(y, h, height_, top, bottom);
@@ -103,7 +195,20 @@ void Raster::forgetTexts(long left, long top, long right, long bottom) {
                   [&](const TextRun &run) { return run.x >= left && run.x < right && run.y >= top && run.y < bottom; });
 }
 
-void Raster::line(int x1, int y1, int x2, int y2, Rgb colour) {
+TESSARUNE_PIXEL_LOOP void Raster::line(int x1, int y1, int x2, int y2, Rgb colour) {
+    // Rows and columns (every frame and bevel) are written as spans: the same
+    // pixels as the steps below, without a test per pixel.
+    if (y1 == y2 || x1 == x2) {
+        long left = std::max(0, std::min(x1, x2)), right = std::min<long>(width_ - 1L, std::max(x1, x2));
+        long top = std::max(0, std::min(y1, y2)), bottom = std::min<long>(height_ - 1L, std::max(y1, y2));
+        if (left > right || top > bottom) return;
+        const uint8_t pixel[4] = {colour.r, colour.g, colour.b, kOpaque};
+        const size_t stride = static_cast<size_t>(width_) * 4;
+        uint8_t *row = pixels_.data() + static_cast<size_t>(top) * stride + static_cast<size_t>(left) * 4;
+        for (long y = top; y <= bottom; ++y, row += stride)
+            for (long x = 0; x <= right - left; ++x) std::memcpy(row + x * 4, pixel, 4);
+        return;
+    }
     // Far-off end points are first moved onto the raster's edge (one pixel
     // outside it), so that a line between huge coordinates costs no more than
     // one across the raster. Lines whose end points lie inside are untouched.
@@ -143,16 +248,41 @@ void Raster::border(int x, int y, int w, int h, bool sunken) {
 }
 
 void Raster::text(Font &font, std::string_view text, int x, int y, Rgb colour) {
-    bool inked = false;
-    font.render(text, x, y, [&](int px, int py, uint8_t coverage) {
-        if (!contains(px, py)) return;
-        blend(px, py, colour, coverage);
-        inked = true;
-    });
+    bool inked = blendText(font, text, x, y, colour, {0, 0, width_, height_});
     if (inked || (!font.loaded() && contains(x, y))) texts_.push_back({std::string(text), x, y, colour});
 }
 
-void copyRect(const Raster &source, int srcX, int srcY, Raster &target, int dstX, int dstY, int w, int h) {
+bool Raster::blendText(Font &font, std::string_view text, int x, int y, Rgb colour, const PixelBox &clip) {
+    if (std::max(0, clip.left) >= std::min(width_, clip.right) ||
+        std::max(0, clip.top) >= std::min(height_, clip.bottom))
+        return false;
+    bool inked = false;
+    font.placeGlyphs(text, x, y,
+                     [&](const PlacedCoverage &glyph) { inked = blendCoverage(glyph, colour, clip) || inked; });
+    return inked;
+}
+
+TESSARUNE_PIXEL_LOOP bool Raster::blendCoverage(const PlacedCoverage &image, Rgb colour, const PixelBox &clip) {
+    const long left = std::max(0, clip.left), top = std::max(0, clip.top);
+    const long right = std::min(width_, clip.right), bottom = std::min(height_, clip.bottom);
+    const long firstRow = std::max(0L, top - image.top), endRow = std::min<long>(image.rows, bottom - image.top);
+    const long firstColumn = std::max(0L, left - image.left);
+    const long endColumn = std::min<long>(image.width, right - image.left);
+    if (firstRow >= endRow || firstColumn >= endColumn) return false;
+    // The padding after each row may be blended too (it changes nothing)
+    // where it lies inside the clip.
+    const long writable = std::min<long>(image.stride, right - image.left) - firstColumn;
+    const size_t stride = static_cast<size_t>(width_) * 4;
+    unsigned inked = 0;
+    for (long row = firstRow; row < endRow; ++row)
+        inked |= blendSpan(
+            &pixels_[static_cast<size_t>(image.top + row) * stride + static_cast<size_t>(image.left + firstColumn) * 4],
+            image.coverage + row * image.stride + firstColumn, endColumn - firstColumn, writable, colour);
+    return inked != 0;
+}
+
+TESSARUNE_PIXEL_LOOP void copyRect(const Raster &source, int srcX, int srcY, Raster &target, int dstX, int dstY, int w,
+                                   int h) {
     if (w <= 0 || h <= 0) return;
     // Clip the box against the source, then against the target, moving both
     // corners together.

@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/font.h"
 #include "ui/palette.h"
 
 namespace emu {
-
-class Font;
 
 // A text drawn into a raster, as drawText received it: front ends and tests
 // read what a panel shows without recognising glyphs.
@@ -51,8 +50,13 @@ class Raster {
     // bottom and right when raised; the other way round when sunken.
     void border(int x, int y, int w, int h, bool sunken);
     // Text in `font`, `y` the top of the text cell, anti-aliased over what
-    // is there.
+    // is there; remembered in texts() when it inked a pixel.
     void text(Font &font, std::string_view text, int x, int y, Rgb colour);
+    // The same text's pixels inside `clip` only, blended as `blend` does,
+    // without remembering it; true when it inked a pixel.
+    bool blendText(Font &font, std::string_view text, int x, int y, Rgb colour, const PixelBox &clip);
+    // Coverage bytes blended the same way, inside `clip`.
+    bool blendCoverage(const PlacedCoverage &image, Rgb colour, const PixelBox &clip);
 
     // The texts drawn and still showing, oldest first: a run is forgotten
     // when a box is filled or a copy lands over its corner, and travels with

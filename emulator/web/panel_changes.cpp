@@ -102,7 +102,11 @@ bool PanelChanges::update(const Raster *pixels) {
         for (uint64_t id : frames_.front().boxes) boxes_.erase(id);
         frames_.pop_front();
     }
-    seen_ = std::make_unique<Raster>(*pixels);
+    // Only the changed boxes differ from what was seen.
+    if (reset)
+        seen_ = std::make_unique<Raster>(*pixels);
+    else
+        for (const PanelBox &box : changed) copyRect(*pixels, box.x, box.y, *seen_, box.x, box.y, box.w, box.h);
     return true;
 }
 
@@ -112,8 +116,15 @@ uint64_t PanelChanges::frame() const {
 }
 
 std::vector<PanelBox> PanelChanges::changesSince(uint64_t since, uint64_t &frame) {
+    int width = 0, height = 0;
+    return changesSince(since, frame, width, height);
+}
+
+std::vector<PanelBox> PanelChanges::changesSince(uint64_t since, uint64_t &frame, int &width, int &height) {
     std::lock_guard lock(mutex_);
     frame = frame_;
+    width = seen_ != nullptr ? seen_->width() : 0;
+    height = seen_ != nullptr ? seen_->height() : 0;
     std::vector<PanelBox> boxes;
     if (seen_ == nullptr || since >= frame_) return boxes;
     bool kept = since + 1 >= resetFrame_ && !frames_.empty() && frames_.front().number <= since + 1;

@@ -33,6 +33,8 @@ class PanelChanges {
     // frames after it, or one box of the whole panel when those frames are
     // no longer kept; none when `since` is the current frame.
     std::vector<PanelBox> changesSince(uint64_t since, uint64_t &frame);
+    // The same, with the panel's size at that frame (0 × 0 without a panel).
+    std::vector<PanelBox> changesSince(uint64_t since, uint64_t &frame, int &width, int &height);
     // A box's pixels; null for a box no longer kept.
     std::shared_ptr<const Raster> boxPixels(uint64_t id);
     // A box's pixels as PNG; empty for a box no longer kept.

@@ -1,8 +1,11 @@
 // The Picker pane: the export it shows, its buttons as JSON, and clicks.
 #include "web/picker_state.h"
 
-#include <cstdio>
-#include <unordered_set>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "loader/instance_picker.h"
 #include "picker/picker_reader.h"
@@ -27,45 +30,68 @@ const Panel *editorPanel(const Session &host) {
     return nullptr;
 }
 
-// Everything the export reads: the pickers the instances hold, the panel
-// they are exported from, and the names and Schematic places of the items.
-std::string exportKey(Session &host, const Panel &panel) {
-    std::string key = savedPickers(host);
-    char line[96];
-    std::snprintf(line, sizeof line, "%p %d %d\n", static_cast<const void *>(&panel), panel.framebuffer.width(),
-                  panel.framebuffer.height());
-    key += line;
-    for (const Item &item : host.scene.items) {
-        double x = 0, y = 0;
-        host.scene.schemaPos(item, x, y);
-        std::snprintf(line, sizeof line, "%08X %.17g %.17g ", item.id, x, y);
-        key += line;
-        key += item.name;
-        key += '\n';
-    }
-    return key;
+// A folder of the pane's own for its exports, in memory where the system
+// offers one: the module writes each export durably (fsync and rename), and
+// on a disk that costs milliseconds the pane has no use for.
+std::string scratchFolder() {
+    std::error_code failed;
+    std::filesystem::path base = "/dev/shm";
+    if (!std::filesystem::is_directory(base, failed) || ::access(base.c_str(), W_OK) != 0)
+        base = std::filesystem::temp_directory_path(failed);
+    std::string folder = (base / "tessarune-pane-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return {};
+    return folder;
 }
 
 json colour(const PickerColour &c) { return json::array({c.r, c.g, c.b}); }
 
 } // namespace
 
-void PickerPane::refresh(Session &host) {
-    if (!file_.empty()) return;
+PickerPane::~PickerPane() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+PickerPane::Inputs PickerPane::inputs(const Session &host, const SessionView &view) {
+    Inputs now;
     const Panel *panel = editorPanel(host);
-    if (panel == nullptr || host.firstPicker() == nullptr) {
-        key_.clear();
-        shown_ = false;
-        error_.clear();
-        return;
-    }
-    std::string key = exportKey(host, *panel);
-    if (key == key_) return;
-    key_ = std::move(key);
+    if (panel == nullptr || host.firstPicker() == nullptr) return now;
+    now.pickers = view.pickers();
+    now.panel = panel;
+    now.width = panel->framebuffer.width();
+    now.height = panel->framebuffer.height();
+    now.items = view.itemsGeneration();
+    return now;
+}
+
+bool PickerPane::stale(const Inputs &now) const {
+    return file_.empty() && now.panel != nullptr && (!exportedAny_ || !(now == exported_));
+}
+
+void PickerPane::clear() {
+    if (shown_ || !error_.empty()) generation_ += 1;
+    shown_ = false;
+    error_.clear();
+    exportedAny_ = false;
+}
+
+void PickerPane::follow(Session &host, const Inputs &now, bool exportNow) {
+    if (!file_.empty()) return;
+    if (now.panel == nullptr) return clear();
+    if (exportNow && stale(now)) runExport(host, now);
+}
+
+void PickerPane::runExport(Session &host, const Inputs &now) {
+    exported_ = now;
+    exportedAny_ = true;
+    exports_ += 1;
+    generation_ += 1;
+    if (folder_.empty()) folder_ = scratchFolder();
     size_t messages = host.messages.size();
     std::string bytes, error;
     PickerFile read;
-    bool done = exportedPicker(host, *host.firstPicker(), bytes, error) && readPicker(bytes, "the export", read, error);
+    bool done = exportedPicker(host, *host.firstPicker(), bytes, error, folder_) &&
+                readPicker(bytes, "the export", read, error);
     if (host.messages.size() > messages) host.messages.resize(messages);
     shown_ = done;
     error_ = done ? std::string() : error;
@@ -75,8 +101,7 @@ void PickerPane::refresh(Session &host) {
 bool PickerPane::open(const std::string &contentDir, const std::string &name, std::string &message) {
     if (name.empty()) {
         file_.clear();
-        key_.clear();
-        shown_ = false;
+        clear();
         return true;
     }
     std::string full;
@@ -88,10 +113,11 @@ bool PickerPane::open(const std::string &contentDir, const std::string &name, st
         return false;
     }
     file_ = name;
-    key_.clear();
+    exportedAny_ = false;
     error_.clear();
     shown_ = true;
     picker_ = std::move(read);
+    generation_ += 1;
     return true;
 }
 
@@ -111,34 +137,35 @@ bool PickerPane::click(Session &host, int tab, int button, bool add, std::string
     return true;
 }
 
-json PickerPane::state(const Session &host) const {
+std::string PickerPane::state(const SessionView &view) const {
+    json value;
     if (!shown_) {
-        if (error_.empty() && file_.empty()) return nullptr;
-        return {
+        if (error_.empty() && file_.empty()) return "null";
+        value = {
             {"source", file_.empty() ? "editor" : "file"}, {"file", file_}, {"error", error_}, {"tabs", json::array()}};
+    } else {
+        json tabs = json::array();
+        for (const PickerTab &tab : picker_.tabs) {
+            json buttons = json::array();
+            for (const PickerItem &item : tab.items)
+                buttons.push_back({{"x", item.x},
+                                   {"y", item.y},
+                                   {"w", item.w},
+                                   {"h", item.h},
+                                   {"ncol", colour(item.ncol)},
+                                   {"scol", colour(item.scol)},
+                                   {"text", item.text},
+                                   {"name", item.name},
+                                   {"broken", item.name.empty() || !view.hasItemNamed(item.name)}});
+            tabs.push_back({{"name", tab.name}, {"buttons", std::move(buttons)}});
+        }
+        value = {{"source", file_.empty() ? "editor" : "file"},
+                 {"file", file_},
+                 {"character", picker_.character},
+                 {"error", nullptr},
+                 {"tabs", std::move(tabs)}};
     }
-    std::unordered_set<std::string> names;
-    for (const Item &item : host.scene.items) names.insert(item.name);
-    json tabs = json::array();
-    for (const PickerTab &tab : picker_.tabs) {
-        json buttons = json::array();
-        for (const PickerItem &item : tab.items)
-            buttons.push_back({{"x", item.x},
-                               {"y", item.y},
-                               {"w", item.w},
-                               {"h", item.h},
-                               {"ncol", colour(item.ncol)},
-                               {"scol", colour(item.scol)},
-                               {"text", item.text},
-                               {"name", item.name},
-                               {"broken", item.name.empty() || names.count(item.name) == 0}});
-        tabs.push_back({{"name", tab.name}, {"buttons", std::move(buttons)}});
-    }
-    return {{"source", file_.empty() ? "editor" : "file"},
-            {"file", file_},
-            {"character", picker_.character},
-            {"error", nullptr},
-            {"tabs", std::move(tabs)}};
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 } // namespace emu

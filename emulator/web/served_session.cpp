@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "files/input_file.h"
 #include "loader/module_loader.h"
+#include "lwglobsrv.h"
+#include "lwpanel.h"
 #include "script/panel_reader.h"
 #include "services/layout_services.h"
 #include "session/session.h"
 #include "ui/panel_surface.h"
 #include "web/content_path.h"
-#include "web/session_state.h"
 
 namespace emu {
 
@@ -22,9 +25,10 @@ using json = nlohmann::json;
 
 constexpr size_t kBatch = 256;
 constexpr size_t kMaxDownload = 64 * 1024 * 1024;
-constexpr uint32_t kKeyCodes[] = {4193, 4194, 4192}; // ctrl, alt, shift
 
 ActionReply refused(std::string message) { return ActionReply{false, std::move(message), 0, {}}; }
+
+std::string dumped(const json &value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 // "Delete#2": the second control labelled "Delete", as session scripts name it.
 ControlRef controlNamed(const std::string &label) {
@@ -46,7 +50,199 @@ std::string exportedName(const std::string &path) {
     return path + ".xml";
 }
 
+std::string instanceCountText(const Session &host) {
+    return "the scene holds " + std::to_string(host.instances.size()) + " master instances";
+}
+
 } // namespace
+
+// One row per action type: what applying it does to the session. A refusal
+// changes nothing the page sees.
+struct ServedSession::Actions {
+    using Apply = ActionReply (*)(ServedSession &, Session &, const WebAction &);
+    struct Row {
+        ActionType type;
+        Apply apply;
+    };
+
+    static ActionReply mouse(ServedSession &, Session &host, const WebAction &action) {
+        static const MouseAction pointer[] = {MouseAction::Down, MouseAction::Move, MouseAction::Up};
+        std::string reason;
+        if (!host.mouse(pointer[static_cast<int>(action.pointer)], action.x, action.y, reason)) return refused(reason);
+        return {};
+    }
+
+    static ActionReply key(ServedSession &, Session &host, const WebAction &action) {
+        static const uint32_t codes[] = {LWK_CTRL, LWK_ALT, LWK_SHIFT}; // as Modifier lists them
+        std::string reason;
+        if (!host.key(action.pointer == PointerAction::Down, codes[static_cast<int>(action.key)], reason))
+            return refused(reason);
+        return {};
+    }
+
+    static ActionReply control(ServedSession &, Session &host, const WebAction &action) {
+        std::string reason;
+        Control *control = host.control(controlNamed(action.label), reason);
+        if (control == nullptr) return refused(reason);
+        bool pressable = control->kind == ControlKind::Button || control->kind == ControlKind::Area;
+        if (action.type == ActionType::Press) {
+            if (!pressable) return refused("\"" + action.label + "\" is not a button or area");
+            if (!host.press(*control, reason)) return refused(reason);
+        } else if (pressable) {
+            return refused("\"" + action.label + "\" is a button, not a field");
+        } else if (control->kind == ControlKind::Bool && action.value != "0" && action.value != "1") {
+            return refused("a check box takes 0 or 1");
+        } else if (!host.setValue(*control, action.value, reason)) {
+            return refused(reason);
+        }
+        return {};
+    }
+
+    static ActionReply closePanel(ServedSession &, Session &host, const WebAction &) {
+        std::string reason;
+        if (!host.closePanel(reason)) return refused(reason);
+        return {};
+    }
+
+    static ActionReply openEditor(ServedSession &, Session &host, const WebAction &action) {
+        size_t n = action.instance == 0 ? 1 : static_cast<size_t>(action.instance);
+        if (n > host.instances.size()) return refused(instanceCountText(host));
+        if (LWError failure = host.openOptions(host.instances[n - 1].get()))
+            return refused(std::string("the editor did not open: ") + failure);
+        return {};
+    }
+
+    static ActionReply addMaster(ServedSession &self, Session &host, const WebAction &) {
+        std::string reason;
+        if (host.addMaster(reason) == nullptr) return refused(reason);
+        self.sceneChanged_ = true;
+        return {};
+    }
+
+    static ActionReply removeMaster(ServedSession &self, Session &host, const WebAction &action) {
+        size_t n = action.instance == 0 ? host.instances.size() : static_cast<size_t>(action.instance);
+        if (n == 0 || n > host.instances.size()) return refused(instanceCountText(host));
+        host.removeMaster(host.instances[n - 1].get());
+        self.sceneChanged_ = true;
+        return {};
+    }
+
+    static ActionReply select(ServedSession &, Session &host, const WebAction &action) {
+        for (uint32_t id : action.ids)
+            if (host.scene.find(id) == nullptr) return refused("the scene has no item " + itemIdText(id));
+        host.select(action.ids, action.add);
+        return {};
+    }
+
+    static ActionReply moveItems(ServedSession &self, Session &host, const WebAction &action) {
+        for (const ItemMove &move : action.moves)
+            if (host.scene.find(move.id) == nullptr) return refused("the scene has no item " + itemIdText(move.id));
+        for (const ItemMove &move : action.moves) {
+            const Item *item = host.scene.find(move.id);
+            bool moves = (item->flags & LWITEMF_LOCKED) == 0 &&
+                         (!item->placed || item->schemaX != move.x || item->schemaY != move.y);
+            host.moveItem(move.id, move.x, move.y);
+            self.sceneChanged_ = self.sceneChanged_ || moves;
+        }
+        return {};
+    }
+
+    // Answers are taken inside the module's requester call; one that comes
+    // on its own has nothing to answer.
+    static ActionReply answer(ServedSession &, Session &, const WebAction &) {
+        return refused("no requester is open");
+    }
+
+    static ActionReply save(ServedSession &self, Session &host, const WebAction &) {
+        std::string reason;
+        if (!host.saveSceneFile(self.scenePath_, reason)) {
+            self.notice("Save failed: " + reason);
+            return refused(reason);
+        }
+        self.sceneChanged_ = false;
+        self.savedPickers_ = savedPickers(host);
+        self.filesStale_ = true;
+        return {};
+    }
+
+    static ActionReply open(ServedSession &self, Session &host, const WebAction &action) {
+        std::string full, reason;
+        if (!contentFilePath(self.options_.contentDir, action.file, full, reason)) return refused(reason);
+        if (!host.loadSceneFile(full, reason)) return refused(reason);
+        self.scenePath_ = full;
+        self.sceneChanged_ = false;
+        self.savedPickers_ = savedPickers(host);
+        return {};
+    }
+
+    static ActionReply clickPicker(ServedSession &self, Session &host, const WebAction &action) {
+        std::string reason;
+        if (!self.picker_.click(host, action.tab, action.button, action.add, reason)) return refused(reason);
+        return {};
+    }
+
+    static ActionReply openPicker(ServedSession &self, Session &, const WebAction &action) {
+        std::string reason;
+        if (!self.picker_.open(self.options_.contentDir, action.file, reason)) return refused(reason);
+        return {};
+    }
+
+    static ActionReply addNull(ServedSession &self, Session &host, const WebAction &action) {
+        uint32_t added = 0;
+        std::string reason;
+        if (!host.addNull(action.name, action.parent, added, reason)) return refused(reason);
+        // As in Layout, the new null is the selection.
+        host.select({added});
+        self.sceneChanged_ = true;
+        return {};
+    }
+
+    static ActionReply renameItem(ServedSession &self, Session &host, const WebAction &action) {
+        std::string reason;
+        if (!host.renameItem(action.id, action.name, reason)) return refused(reason);
+        self.sceneChanged_ = true;
+        return {};
+    }
+
+    static ActionReply parentItem(ServedSession &self, Session &host, const WebAction &action) {
+        std::string reason;
+        if (!host.parentItem(action.id, action.parent, reason)) return refused(reason);
+        self.sceneChanged_ = true;
+        return {};
+    }
+
+    // The session renumbers the items after the deleted ones, the selection
+    // and the instances with them; everything published is read afresh.
+    static ActionReply deleteItems(ServedSession &self, Session &host, const WebAction &action) {
+        if (action.ids.empty()) return refused("no items to delete");
+        std::string reason;
+        if (!host.deleteItems(action.ids, reason)) return refused(reason);
+        self.sceneChanged_ = true;
+        return {};
+    }
+
+    static constexpr Row rows[] = {
+        {ActionType::Mouse, mouse},
+        {ActionType::Key, key},
+        {ActionType::SetValue, control},
+        {ActionType::Press, control},
+        {ActionType::ClosePanel, closePanel},
+        {ActionType::OpenEditor, openEditor},
+        {ActionType::AddMaster, addMaster},
+        {ActionType::RemoveMaster, removeMaster},
+        {ActionType::Select, select},
+        {ActionType::MoveItems, moveItems},
+        {ActionType::Answer, answer},
+        {ActionType::Save, save},
+        {ActionType::Open, open},
+        {ActionType::ClickPicker, clickPicker},
+        {ActionType::OpenPicker, openPicker},
+        {ActionType::AddNull, addNull},
+        {ActionType::RenameItem, renameItem},
+        {ActionType::DeleteItems, deleteItems},
+        {ActionType::ParentItem, parentItem},
+    };
+};
 
 ServedSession::ServedSession(ServeOptions options) : options_(std::move(options)) {}
 
@@ -69,26 +265,28 @@ void ServedSession::stop() {
     }
     queueChanged_.notify_all();
     if (thread_.joinable()) thread_.join();
-    std::lock_guard lock(stateMutex_);
-    ended_ = true;
-    stateChanged_.notify_all();
+    published_.end();
 }
 
-bool ServedSession::stopping() const {
-    std::lock_guard lock(stateMutex_);
-    return ended_;
+bool ServedSession::stopping() const { return published_.ended(); }
+
+void ServedSession::queue(std::shared_ptr<Pending> pending) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stop_) {
+            pending->reply.set_value(refused("the server is shutting down"));
+            return;
+        }
+        queue_.push_back(std::move(pending));
+    }
+    queueChanged_.notify_all();
 }
 
 ActionReply ServedSession::perform(const WebAction &action) {
     auto pending = std::make_shared<Pending>();
     pending->action = action;
     std::future<ActionReply> reply = pending->reply.get_future();
-    {
-        std::lock_guard lock(queueMutex_);
-        if (stop_) return refused("the server is shutting down");
-        queue_.push_back(pending);
-    }
-    queueChanged_.notify_all();
+    queue(pending);
     return reply.get();
 }
 
@@ -96,42 +294,61 @@ void ServedSession::inspect(const std::function<void(Session &)> &visit) {
     auto pending = std::make_shared<Pending>();
     pending->visit = visit;
     std::future<ActionReply> reply = pending->reply.get_future();
-    {
-        std::lock_guard lock(queueMutex_);
-        if (stop_) return;
-        queue_.push_back(pending);
-    }
-    queueChanged_.notify_all();
+    queue(pending);
     reply.get();
 }
 
-std::string ServedSession::state() const {
-    std::lock_guard lock(stateMutex_);
-    return published_;
+void ServedSession::watch(bool listening) {
+    int before = listening ? listeners_++ : listeners_--;
+    // The first listener: the session thread looks whether the pane is behind.
+    if (listening && before == 0) {
+        auto pending = std::make_shared<Pending>();
+        pending->visit = [](Session &) {};
+        queue(pending);
+    }
 }
 
-uint64_t ServedSession::version() const {
-    std::lock_guard lock(stateMutex_);
-    return version_;
+void ServedSession::settle() {
+    auto pending = std::make_shared<Pending>();
+    pending->settle = true;
+    std::future<ActionReply> reply = pending->reply.get_future();
+    queue(pending);
+    reply.get();
 }
+
+uint64_t ServedSession::paneExports() const { return paneExports_; }
+
+std::string ServedSession::state() const { return *published_.whole(); }
+
+std::shared_ptr<const std::string> ServedSession::wholeState() const { return published_.whole(); }
+
+std::string ServedSession::changesSince(uint64_t since, uint64_t &version) const {
+    return published_.changesSince(since, version);
+}
+
+uint64_t ServedSession::version() const { return published_.version(); }
 
 uint64_t ServedSession::waitForChange(uint64_t seen, std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(stateMutex_);
-    stateChanged_.wait_for(lock, timeout, [&] { return version_ != seen || ended_; });
-    return version_;
+    return published_.waitForChange(seen, timeout);
 }
 
 bool ServedSession::download(uint64_t id, std::string &name, std::string &bytes) const {
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(downloadMutex_);
     if (download_.id == 0 || download_.id != id) return false;
     name = download_.name;
     bytes = download_.bytes;
     return true;
 }
 
-std::shared_ptr<ServedSession::Pending> ServedSession::nextPending() {
+std::shared_ptr<ServedSession::Pending> ServedSession::nextPending(Clock::time_point deadline) {
     std::unique_lock lock(queueMutex_);
-    if (batch_.empty()) queueChanged_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+    auto ready = [&] { return stop_ || !queue_.empty(); };
+    if (batch_.empty()) {
+        if (deadline == Clock::time_point::max())
+            queueChanged_.wait(lock, ready);
+        else
+            queueChanged_.wait_until(lock, deadline, ready);
+    }
     if (stop_ || queue_.empty()) return nullptr;
     std::shared_ptr<Pending> next = queue_.front();
     queue_.pop_front();
@@ -139,20 +356,42 @@ std::shared_ptr<ServedSession::Pending> ServedSession::nextPending() {
 }
 
 // The first queued answer; every other action stays queued in its order.
-std::shared_ptr<ServedSession::Pending> ServedSession::nextAnswer(std::chrono::steady_clock::time_point deadline) {
+// A settle() meanwhile is answered at once: while the module waits, the
+// state published with the requester is all there is.
+std::shared_ptr<ServedSession::Pending> ServedSession::nextAnswer(Clock::time_point deadline) {
     std::unique_lock lock(queueMutex_);
     std::shared_ptr<Pending> found;
     queueChanged_.wait_until(lock, deadline, [&] {
         if (stop_) return true;
-        for (auto it = queue_.begin(); it != queue_.end(); ++it)
-            if (!(*it)->visit && (*it)->action.type == ActionType::Answer) {
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if ((*it)->settle) {
+                (*it)->reply.set_value(ActionReply{});
+                it = queue_.erase(it);
+            } else if (!(*it)->visit && (*it)->action.type == ActionType::Answer) {
                 found = *it;
                 queue_.erase(it);
                 return true;
+            } else {
+                ++it;
             }
+        }
         return false;
     });
     return found;
+}
+
+ServedSession::Clock::time_point ServedSession::paneDeadline() const {
+    if (!paneDue_) return Clock::time_point::max();
+    return std::min(lastAction_ + options_.paneQuiet, paneDueSince_ + options_.paneMaxDelay);
+}
+
+void ServedSession::refreshPane(Session &host) {
+    paneDue_ = false;
+    if (requester_) return;
+    uint64_t before = picker_.exports();
+    picker_.follow(host, PickerPane::inputs(host, view_), true);
+    paneExports_ += picker_.exports() - before;
+    publish(host);
 }
 
 void ServedSession::run(std::promise<std::string> started) {
@@ -178,12 +417,27 @@ void ServedSession::run(std::promise<std::string> started) {
     publish(host);
     started.set_value({});
 
-    while (std::shared_ptr<Pending> pending = nextPending()) {
+    for (;;) {
+        std::shared_ptr<Pending> pending = nextPending(paneDeadline());
+        if (pending == nullptr) {
+            {
+                std::lock_guard lock(queueMutex_);
+                if (stop_) break;
+            }
+            refreshPane(host); // quiet for long enough
+            continue;
+        }
         current_ = pending;
-        if (pending->visit) {
+        if (pending->settle) {
+            publish(host); // what is due follows from what was applied so far
+            if (paneDue_) refreshPane(host);
+            pending->result = ActionReply{};
+        } else if (pending->visit) {
             pending->visit(host);
             pending->result = ActionReply{};
+            readAgain_ = true;
         } else {
+            lastAction_ = Clock::now();
             pending->result = apply(host, pending->action);
             if (options_.applied) options_.applied(pending->action, pending->result.ok);
         }
@@ -195,10 +449,11 @@ void ServedSession::run(std::promise<std::string> started) {
             std::lock_guard lock(queueMutex_);
             more = !queue_.empty() && batch_.size() < kBatch;
         }
-        if (!more) {
-            publish(host);
-            answerBatch();
-        }
+        if (more) continue;
+        publish(host);
+        answerBatch();
+        // Under a steady stream of actions the session is never quiet.
+        if (paneDue_ && Clock::now() >= paneDueSince_ + options_.paneMaxDelay) refreshPane(host);
     }
     publish(host);
     answerBatch();
@@ -232,132 +487,17 @@ void ServedSession::rememberExport(const std::string &path) {
         notice("The export cannot be offered for download: " + error);
         return;
     }
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(downloadMutex_);
     download_ = Download{nextDownload_++, std::filesystem::path(path).filename().string(), std::move(bytes)};
 }
 
 ActionReply ServedSession::apply(Session &host, const WebAction &action) {
-    std::string reason;
-    switch (action.type) {
-    case ActionType::Mouse: {
-        static const MouseAction pointer[] = {MouseAction::Down, MouseAction::Move, MouseAction::Up};
-        if (!host.mouse(pointer[static_cast<int>(action.pointer)], action.x, action.y, reason)) return refused(reason);
-        return {};
-    }
-    case ActionType::Key:
-        if (!host.key(action.pointer == PointerAction::Down, kKeyCodes[static_cast<int>(action.key)], reason))
-            return refused(reason);
-        return {};
-    case ActionType::SetValue:
-    case ActionType::Press: {
-        Control *control = host.control(controlNamed(action.label), reason);
-        if (control == nullptr) return refused(reason);
-        bool pressable = control->kind == ControlKind::Button || control->kind == ControlKind::Area;
-        if (action.type == ActionType::Press) {
-            if (!pressable) return refused("\"" + action.label + "\" is not a button or area");
-            if (!host.press(*control, reason)) return refused(reason);
-        } else if (pressable) {
-            return refused("\"" + action.label + "\" is a button, not a field");
-        } else if (control->kind == ControlKind::Bool && action.value != "0" && action.value != "1") {
-            return refused("a check box takes 0 or 1");
-        } else if (!host.setValue(*control, action.value, reason)) {
-            return refused(reason);
-        }
-        return {};
-    }
-    case ActionType::ClosePanel:
-        if (!host.closePanel(reason)) return refused(reason);
-        return {};
-    case ActionType::OpenEditor: {
-        size_t n = action.instance == 0 ? 1 : static_cast<size_t>(action.instance);
-        if (n > host.instances.size())
-            return refused("the scene holds " + std::to_string(host.instances.size()) + " master instances");
-        if (LWError failure = host.openOptions(host.instances[n - 1].get()))
-            return refused(std::string("the editor did not open: ") + failure);
-        return {};
-    }
-    case ActionType::AddMaster:
-        if (host.addMaster(reason) == nullptr) return refused(reason);
-        sceneChanged_ = true;
-        return {};
-    case ActionType::RemoveMaster: {
-        size_t n = action.instance == 0 ? host.instances.size() : static_cast<size_t>(action.instance);
-        if (n == 0 || n > host.instances.size())
-            return refused("the scene holds " + std::to_string(host.instances.size()) + " master instances");
-        host.removeMaster(host.instances[n - 1].get());
-        sceneChanged_ = true;
-        return {};
-    }
-    case ActionType::Select:
-        for (uint32_t id : action.ids)
-            if (host.scene.find(id) == nullptr) return refused("the scene has no item " + itemIdText(id));
-        host.select(action.ids, action.add);
-        return {};
-    case ActionType::MoveItems:
-        for (const ItemMove &move : action.moves)
-            if (host.scene.find(move.id) == nullptr) return refused("the scene has no item " + itemIdText(move.id));
-        for (const ItemMove &move : action.moves) {
-            const Item *item = host.scene.find(move.id);
-            bool moves =
-                (item->flags & 8u) == 0 && (!item->placed || item->schemaX != move.x || item->schemaY != move.y);
-            host.moveItem(move.id, move.x, move.y);
-            sceneChanged_ = sceneChanged_ || moves;
-        }
-        return {};
-    case ActionType::Answer: return refused("no requester is open");
-    case ActionType::Save:
-        if (!host.saveSceneFile(scenePath_, reason)) {
-            notice("Save failed: " + reason);
-            return refused(reason);
-        }
-        sceneChanged_ = false;
-        savedPickers_ = savedPickers(host);
-        filesStale_ = true;
-        return {};
-    case ActionType::Open: {
-        std::string full;
-        if (!contentFilePath(options_.contentDir, action.file, full, reason)) return refused(reason);
-        if (!host.loadSceneFile(full, reason)) return refused(reason);
-        scenePath_ = full;
-        sceneChanged_ = false;
-        savedPickers_ = savedPickers(host);
-        return {};
-    }
-    case ActionType::ClickPicker:
-        if (!picker_.click(host, action.tab, action.button, action.add, reason)) return refused(reason);
-        return {};
-    case ActionType::OpenPicker:
-        if (!picker_.open(options_.contentDir, action.file, reason)) return refused(reason);
-        return {};
-    case ActionType::AddNull: {
-        uint32_t added = 0;
-        if (!host.addNull(action.name, action.parent, added, reason)) return refused(reason);
-        // As in Layout, the new null is the selection.
-        host.select({added});
-        sceneChanged_ = true;
-        return {};
-    }
-    case ActionType::RenameItem:
-        if (!host.renameItem(action.id, action.name, reason)) return refused(reason);
-        sceneChanged_ = true;
-        return {};
-    case ActionType::ParentItem:
-        if (!host.parentItem(action.id, action.parent, reason)) return refused(reason);
-        sceneChanged_ = true;
-        return {};
-    case ActionType::DeleteItems:
-        if (action.ids.empty()) return refused("no items to delete");
-        // The session renumbers the items after the deleted ones, the
-        // selection and the instances with them; everything published is
-        // read afresh from it.
-        if (!host.deleteItems(action.ids, reason)) return refused(reason);
-        sceneChanged_ = true;
-        return {};
-    }
-    return {};
+    for (const Actions::Row &row : Actions::rows)
+        if (row.type == action.type) return row.apply(*this, host, action);
+    return refused(std::string("the session has no action \"") + actionTypeName(action.type) + "\"");
 }
 
-std::chrono::steady_clock::time_point ServedSession::showRequester(const Requester &asked) {
+ServedSession::Clock::time_point ServedSession::showRequester(const Requester &asked) {
     requester_ = asked;
     // The action that asked is answered now; the page sees the requester.
     std::shared_ptr<Pending> asking = current_;
@@ -368,7 +508,7 @@ std::chrono::steady_clock::time_point ServedSession::showRequester(const Request
     publish(*host_);
     answerBatch();
     current_ = nullptr;
-    return std::chrono::steady_clock::now() + options_.requesterTimeout;
+    return Clock::now() + options_.requesterTimeout;
 }
 
 bool ServedSession::askFile(LWFileReqLocal &request) {
@@ -450,53 +590,70 @@ void ServedSession::publish(Session &host) {
         pendingExport_.clear();
     }
     if (host.messages.size() < seenMessages_) seenMessages_ = 0;
+    size_t shown = messages_.size();
     for (; seenMessages_ < host.messages.size(); ++seenMessages_)
         messages_.push_back(host.messages[seenMessages_].text);
     for (std::string &text : notices_) messages_.push_back(std::move(text));
     notices_.clear();
-    // Not while a requester is open: the module is inside a call of its own.
-    if (!requester_) picker_.refresh(host);
+    if (messages_.size() != shown || messagesText_.empty()) messagesText_ = dumped(messages_);
     if (filesStale_) {
-        files_ = listSceneFiles(options_.contentDir);
+        filesText_ = dumped(listSceneFiles(options_.contentDir));
         filesStale_ = false;
     }
 
-    Panel *panel = visiblePanel(host);
-    panel_.update(panel != nullptr ? &panel->framebuffer : nullptr);
-    json state = sessionState(host);
-    if (state["panel"].is_object()) state["panel"]["frame"] = panel_.frame();
+    // What is costly to read is read again only when the session changed.
+    bool read = view_.read(host, readAgain_);
+    readAgain_ = false;
+    if (read) {
+        Panel *panel = visiblePanel(host);
+        panel_.update(panel != nullptr ? &panel->framebuffer : nullptr);
+    }
+    PickerPane::Inputs inputs = PickerPane::inputs(host, view_);
+    picker_.follow(host, inputs, false);
+    bool due = !requester_ && listeners_ > 0 && picker_.stale(inputs);
+    if (due && !paneDue_) paneDueSince_ = Clock::now();
+    paneDue_ = due;
+    if (picker_.generation() != pickerTextGeneration_ || view_.itemsGeneration() != pickerTextItems_ ||
+        pickerText_.empty()) {
+        pickerText_ = picker_.state(view_);
+        pickerTextGeneration_ = picker_.generation();
+        pickerTextItems_ = view_.itemsGeneration();
+    }
+
     std::filesystem::path scene(scenePath_);
-    std::string form = host.scene.file.form == SceneForm::Binary ? "binary" : "text";
-    state["scene"] = {{"file", scene.filename().string()},
-                      {"form", form},
-                      {"dirty", sceneChanged_ || savedPickers(host) != savedPickers_}};
-    if (!requester_) {
-        state["requester"] = nullptr;
-    } else if (requester_->kind == "file") {
-        state["requester"] = {{"kind", "file"}, {"title", requester_->title}, {"name", requester_->name}};
-    } else {
-        state["requester"] = {{"kind", "color"},
-                              {"title", requester_->title},
-                              {"r", requester_->r},
-                              {"g", requester_->g},
-                              {"b", requester_->b}};
+    json sceneFields = {{"file", scene.filename().string()},
+                        {"form", host.scene.file.form == SceneForm::Binary ? "binary" : "text"},
+                        {"dirty", sceneChanged_ || view_.pickers() != savedPickers_}};
+    json requester = nullptr;
+    if (requester_ && requester_->kind == "file") {
+        requester = {{"kind", "file"}, {"title", requester_->title}, {"name", requester_->name}};
+    } else if (requester_) {
+        requester = {{"kind", "color"},
+                     {"title", requester_->title},
+                     {"r", requester_->r},
+                     {"g", requester_->g},
+                     {"b", requester_->b}};
     }
-    state["messages"] = messages_;
-    state["files"] = files_;
-    state["picker"] = picker_.state(host);
+    json download = nullptr;
     {
-        std::lock_guard lock(stateMutex_);
-        state["download"] = download_.id == 0 ? json(nullptr)
-                                              : json{{"name", download_.name},
-                                                     {"url", "/api/download/" + std::to_string(download_.id)}};
+        std::lock_guard lock(downloadMutex_);
+        if (download_.id != 0)
+            download = {{"name", download_.name}, {"url", "/api/download/" + std::to_string(download_.id)}};
     }
-    std::string body = state.dump(-1, ' ', false, json::error_handler_t::replace);
-    std::lock_guard lock(stateMutex_);
-    if (body == lastBody_ && !published_.empty()) return;
-    lastBody_ = body;
-    version_ += 1;
-    published_ = "{\"version\":" + std::to_string(version_) + "," + body.substr(1);
-    stateChanged_.notify_all();
+    std::vector<StatePart> parts;
+    parts.reserve(10);
+    parts.push_back({"scene", dumped(sceneFields)});
+    parts.push_back({"selection", view_.selection()});
+    parts.push_back({"instances", view_.instances()});
+    parts.push_back({"panel", view_.panel(panel_.frame())});
+    parts.push_back({"editorItems", view_.editorItems()});
+    parts.push_back({"requester", dumped(requester)});
+    parts.push_back({"messages", messagesText_});
+    parts.push_back({"download", dumped(download)});
+    parts.push_back({"files", filesText_});
+    parts.push_back({"picker", pickerText_});
+    ItemTexts items{view_.items(), view_.changedItems()};
+    published_.publish(std::move(parts), view_.changedItems().empty() ? nullptr : &items);
 }
 
 } // namespace emu

@@ -2,11 +2,17 @@
 // from one thread only, as Layout calls it: the session thread owns the
 // session, and every action of every page is queued into it and applied in
 // the order it arrived. After each run of actions the thread publishes what
-// the pages read (the state's JSON, its version, the panel's changed boxes);
-// HTTP threads read only what was published, so a page can read the state
-// while the module waits inside a requester.
+// the pages read (the state's parts and their versions, the panel's changed
+// boxes); HTTP threads read only what was published, so a page can read the
+// state while the module waits inside a requester.
+//
+// The Picker pane's export is the one costly thing a publish may need, and
+// it is deferred: it runs only while a page listens for updates, once the
+// session has been quiet for a moment after the actions that changed what
+// it shows, or at the latest a little while after the first of them.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "web/panel_changes.h"
 #include "web/picker_state.h"
+#include "web/published_state.h"
+#include "web/session_state.h"
 #include "web/web_action.h"
 
 struct st_LWFileReqLocal;
@@ -44,6 +50,10 @@ struct ServeOptions {
     // to a requester, taken inside the module's call, are not reported).
     // Load tests use it to replay the session as one script.
     std::function<void(const WebAction &, bool accepted)> applied = nullptr;
+    // The Picker pane is exported again once no action came for paneQuiet,
+    // or paneMaxDelay after the first action that left it behind.
+    std::chrono::milliseconds paneQuiet = std::chrono::milliseconds(30);
+    std::chrono::milliseconds paneMaxDelay = std::chrono::milliseconds(250);
 };
 
 struct ActionReply {
@@ -69,13 +79,25 @@ class ServedSession {
     // Queues the action and waits for its reply.
     ActionReply perform(const WebAction &action);
 
-    // The published state as JSON text, and its version.
+    // The published state (PublishedState: whole, or what changed after a
+    // version) and its version.
     std::string state() const;
+    std::shared_ptr<const std::string> wholeState() const;
+    std::string changesSince(uint64_t since, uint64_t &version) const;
     uint64_t version() const;
     // Waits until the version differs from `seen`, the timeout passes or the
     // session stops; answers the version then.
     uint64_t waitForChange(uint64_t seen, std::chrono::milliseconds timeout) const;
     bool stopping() const;
+
+    // A page starts (true) or stops (false) listening for updates: the
+    // Picker pane is exported only while one does.
+    void watch(bool listening);
+    // Runs what was deferred (the Picker pane's export) and publishes; for
+    // tests that read the state at once.
+    void settle();
+    // How many exports the Picker pane ran.
+    uint64_t paneExports() const;
 
     PanelChanges &panel() { return panel_; }
 
@@ -87,9 +109,13 @@ class ServedSession {
     void inspect(const std::function<void(Session &)> &visit);
 
   private:
+    struct Actions; // the table of what each action does
+    friend struct Actions;
+
     struct Pending {
         WebAction action;
         std::function<void(Session &)> visit; // instead of an action
+        bool settle = false;                  // instead of an action: settle()
         std::promise<ActionReply> reply;
         ActionReply result;
         bool answered = false;
@@ -100,16 +126,23 @@ class ServedSession {
         std::string name;
         int r = 0, g = 0, b = 0;
     };
+    using Clock = std::chrono::steady_clock;
 
     void run(std::promise<std::string> started);
+    void queue(std::shared_ptr<Pending> pending);
     ActionReply apply(Session &host, const WebAction &action);
     void publish(Session &host);
     void answerBatch();
-    std::shared_ptr<Pending> nextPending();
-    std::shared_ptr<Pending> nextAnswer(std::chrono::steady_clock::time_point deadline);
+    // The next queued action, waiting for one until `deadline`; null when the
+    // deadline passed or the session stops.
+    std::shared_ptr<Pending> nextPending(Clock::time_point deadline);
+    std::shared_ptr<Pending> nextAnswer(Clock::time_point deadline);
+    // When the deferred export of the Picker pane is to run.
+    Clock::time_point paneDeadline() const;
+    void refreshPane(Session &host);
     // Shows the requester, answers the action that opened it, and gives the
     // time until which the page's answer is awaited.
-    std::chrono::steady_clock::time_point showRequester(const Requester &asked);
+    Clock::time_point showRequester(const Requester &asked);
     bool askFile(st_LWFileReqLocal &request);
     bool askColor(st_LWColorPickLocal &request);
     void notice(std::string text);
@@ -123,12 +156,11 @@ class ServedSession {
     std::deque<std::shared_ptr<Pending>> queue_;
     bool stop_ = false;
 
-    mutable std::mutex stateMutex_;
-    mutable std::condition_variable stateChanged_;
-    std::string published_;
-    std::string lastBody_;
-    uint64_t version_ = 0;
-    bool ended_ = false;
+    PublishedState published_;
+    std::atomic<int> listeners_{0};
+    std::atomic<uint64_t> paneExports_{0};
+
+    mutable std::mutex downloadMutex_;
     struct Download {
         uint64_t id = 0;
         std::string name;
@@ -145,13 +177,20 @@ class ServedSession {
     std::string savedPickers_;          // what the instances saved when the scene was loaded or saved
     std::vector<std::string> notices_;  // the server's own messages (a failed save)
     std::vector<std::string> messages_; // every message shown, oldest first
+    std::string messagesText_;          // messages_ as JSON
     size_t seenMessages_ = 0;           // of the host's messages
     std::string pendingExport_;         // the file a requester answer named, offered once written
-    std::vector<std::string> files_;
+    std::string filesText_;             // the scene files of the content directory, as JSON
     bool filesStale_ = true;
     uint64_t nextDownload_ = 1;
+    bool readAgain_ = true; // the session may have changed behind its change count
+    SessionView view_;
     PanelChanges panel_;
     PickerPane picker_;
+    std::string pickerText_;
+    uint64_t pickerTextGeneration_ = 0, pickerTextItems_ = 0;
+    bool paneDue_ = false; // a page listens and the pane is behind
+    Clock::time_point paneDueSince_, lastAction_;
 };
 
 } // namespace emu

@@ -1,11 +1,15 @@
-// The session's part of GET /api/state.
+// The session's parts of the state, read again only where they may differ.
 #include "web/session_state.h"
 
+#include <charconv>
 #include <cstdio>
 
-#include "session/session.h"
+#include <nlohmann/json.hpp>
+
+#include "lwglobsrv.h"
 #include "scene/text_blocks.h"
 #include "script/panel_reader.h"
+#include "session/session.h"
 #include "ui/panel_surface.h"
 
 namespace emu {
@@ -13,6 +17,8 @@ namespace emu {
 namespace {
 
 using json = nlohmann::json;
+
+std::string dumped(const json &value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 const char *controlKindWord(ControlKind kind) {
     switch (kind) {
@@ -35,8 +41,7 @@ std::string savedText(const MasterInstance &master) {
 }
 
 // The picker's name: the first `{ name "..." }` of what the instance saves.
-std::string pickerName(const MasterInstance &master) {
-    std::string text = savedText(master);
+std::string pickerName(const std::string &text) {
     const std::string opening = "{ name \"";
     if (text.compare(0, opening.size(), opening) != 0) return {};
     std::string name;
@@ -53,7 +58,28 @@ std::string pickerName(const MasterInstance &master) {
     return name;
 }
 
-json panelState(Panel &panel) {
+void appendNumber(std::string &out, double value) {
+    char digits[32];
+    auto [end, failed] = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, failed == std::errc() ? end : digits);
+}
+
+// {"id", "name", "type", "parent", "x", "y", "locked", "missing"}, as the
+// page reads an item; written by hand, the name through the JSON library.
+std::string itemText(const Item &item, double x, double y) {
+    std::string text = "{\"id\":\"" + itemIdText(item.id) + "\",\"name\":" + dumped(json(item.name)) +
+                       ",\"type\":\"" + itemTypeName(item.type) + "\",\"parent\":";
+    text += item.parent != 0 ? "\"" + itemIdText(item.parent) + "\"" : std::string("null");
+    text += ",\"x\":";
+    appendNumber(text, x);
+    text += ",\"y\":";
+    appendNumber(text, y);
+    text += (item.flags & LWITEMF_LOCKED) != 0 ? ",\"locked\":true" : ",\"locked\":false";
+    text += ",\"missing\":false}";
+    return text;
+}
+
+json panelObject(const Panel &panel) {
     json controls = json::array();
     for (const std::unique_ptr<Control> &control : panel.state.controls)
         controls.push_back({{"label", control->label},
@@ -89,47 +115,79 @@ Panel *visiblePanel(const Session &session) {
     return session.screen.panels().empty() ? nullptr : session.screen.panels().back();
 }
 
-json sessionState(Session &host) {
-    const Scene &scene = host.scene;
-    json items = json::array();
-    for (const Item &item : scene.items) {
-        double x = 0, y = 0;
-        scene.schemaPos(item, x, y);
-        items.push_back({{"id", itemIdText(item.id)},
-                         {"name", item.name},
-                         {"type", itemTypeName(item.type)},
-                         {"parent", item.parent != 0 ? json(itemIdText(item.parent)) : json(nullptr)},
-                         {"x", x},
-                         {"y", y},
-                         {"locked", (item.flags & 8u) != 0},
-                         {"missing", false}});
+void SessionView::readItems(const Scene &scene) {
+    changedItems_.clear();
+    bool counted = seen_.size() != scene.items.size();
+    if (counted) {
+        seen_.assign(scene.items.size(), Seen{});
+        itemTexts_.assign(scene.items.size(), std::string());
     }
+    for (size_t i = 0; i < scene.items.size(); ++i) {
+        const Item &item = scene.items[i];
+        Seen now{item.id, item.parent, item.type, (item.flags & LWITEMF_LOCKED) != 0, 0, 0, {}};
+        scene.schemaPos(item, now.x, now.y);
+        Seen &was = seen_[i];
+        bool same = !counted && was.id == now.id && was.parent == now.parent && was.type == now.type &&
+                    was.locked == now.locked && was.x == now.x && was.y == now.y && was.name == item.name;
+        if (same) continue;
+        now.name = item.name;
+        itemTexts_[i] = itemText(item, now.x, now.y);
+        was = std::move(now);
+        changedItems_.push_back(i);
+    }
+    if (changedItems_.empty()) return;
+    itemsGeneration_ += 1;
+    names_.clear();
+    for (const Item &item : scene.items) names_.insert(item.name);
+}
+
+bool SessionView::read(Session &host, bool force) {
+    if (everRead_ && !force && host.changes() == changes_) {
+        changedItems_.clear();
+        return false;
+    }
+    everRead_ = true;
+    changes_ = host.changes();
+    readItems(host.scene);
+
     json selection = json::array();
-    for (uint32_t id : scene.selection) selection.push_back(itemIdText(id));
+    for (uint32_t id : host.scene.selection) selection.push_back(itemIdText(id));
+    selection_ = dumped(selection);
+
+    pickers_.clear();
     json instances = json::array();
     int index = 0;
     for (const std::unique_ptr<MasterInstance> &master : host.instances) {
+        std::string saved = savedText(*master);
+        pickers_ += saved + "EndPlugin\n";
         // What the instance's useItems answers: the page warns before deleting them.
         json uses = json::array();
         for (uint32_t id : host.usedItems(*master)) uses.push_back(itemIdText(id));
         instances.push_back(
-            {{"index", ++index}, {"name", pickerName(*master)}, {"server", master->server}, {"uses", std::move(uses)}});
+            {{"index", ++index}, {"name", pickerName(saved)}, {"server", master->server}, {"uses", std::move(uses)}});
     }
-    json state = {
-        {"items", std::move(items)}, {"selection", std::move(selection)}, {"instances", std::move(instances)}};
+    instances_ = dumped(instances);
+
     Panel *panel = visiblePanel(host);
-    state["panel"] = panel != nullptr ? panelState(*panel) : json(nullptr);
+    if (panel == nullptr) {
+        panel_ = "null";
+    } else {
+        panel_ = dumped(panelObject(*panel));
+        panel_.pop_back(); // the frame is added after it
+    }
     json rows = json::array();
     if (panel != nullptr && panel->state.isOpen) {
         int row = 0;
-        for (const std::string &name : itemNames(*panel)) {
-            bool known = false;
-            for (const Item &item : scene.items) known = known || item.name == name;
-            rows.push_back({{"row", row++}, {"name", name}, {"missing", name.empty() || !known}});
-        }
+        for (const std::string &name : itemNames(*panel))
+            rows.push_back({{"row", row++}, {"name", name}, {"missing", name.empty() || !hasItemNamed(name)}});
     }
-    state["editorItems"] = std::move(rows);
-    return state;
+    editorItems_ = dumped(rows);
+    return true;
+}
+
+std::string SessionView::panel(uint64_t frame) const {
+    if (panel_ == "null") return panel_;
+    return panel_ + ",\"frame\":" + std::to_string(frame) + "}";
 }
 
 } // namespace emu

@@ -8,7 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "web/base64.h"
+#include <nlohmann/json.hpp>
+
+#include "web/action_answer.h"
+#include "web/deflate_stream.h"
 #include "web/page_assets.h"
 #include "web/request_guard.h"
 #include "web/served_session.h"
@@ -20,8 +23,6 @@ namespace {
 // Server-Sent Events connections each hold one HTTP thread while open.
 constexpr size_t kThreads = 48;
 constexpr auto kKeepAliveComment = std::chrono::seconds(15);
-// The most panel pixels an action's answer carries: twice a whole editor panel.
-constexpr size_t kMaxAnsweredPixels = 2 * 454 * 540 * 4;
 
 void refuse(httplib::Response &res, int status, const std::string &reason) {
     res.status = status;
@@ -54,38 +55,6 @@ bool decimal(const std::string &text, uint64_t &value) {
     if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos) return false;
     value = std::stoull(text);
     return true;
-}
-
-nlohmann::json replyJson(const ActionReply &reply) {
-    nlohmann::json body;
-    body["ok"] = reply.ok;
-    if (!reply.ok) body["message"] = reply.message;
-    body["version"] = reply.version;
-    if (!reply.waiting.empty()) body["waiting"] = reply.waiting;
-    return body;
-}
-
-// The panel's boxes changed after frame `since`, each with its pixels as
-// base64 RGBA rows, as JSON text ("null" when the page must ask for them
-// itself): the page draws them from the action's answer, without a round
-// trip per box or a PNG to encode and decode. Written by hand: numbers and
-// base64 need no escaping, and a JSON library would scan every byte again.
-std::string panelBoxes(PanelChanges &panel, uint64_t since) {
-    uint64_t frame = 0;
-    std::string rects;
-    size_t bytes = 0;
-    for (const PanelBox &box : panel.changesSince(since, frame)) {
-        std::shared_ptr<const Raster> pixels = panel.boxPixels(box.id);
-        bytes += static_cast<size_t>(box.w) * static_cast<size_t>(box.h) * 4;
-        // Dropped meanwhile, or a page far behind: it asks for the boxes itself.
-        if (pixels == nullptr || bytes > kMaxAnsweredPixels) return "null";
-        rects += rects.empty() ? "" : ",";
-        rects += "{\"x\":" + std::to_string(box.x) + ",\"y\":" + std::to_string(box.y) +
-                 ",\"w\":" + std::to_string(box.w) + ",\"h\":" + std::to_string(box.h) + ",\"rgba\":\"";
-        rects += base64(pixels->rgba(), static_cast<size_t>(box.w) * static_cast<size_t>(box.h) * 4);
-        rects += "\"}";
-    }
-    return "{\"frame\":" + std::to_string(frame) + ",\"rects\":[" + rects + "]}";
 }
 
 } // namespace
@@ -184,22 +153,49 @@ void WebServer::routes() {
         sendAsset(res, *asset);
     });
 
-    server.Get("/api/state", [this](const httplib::Request &, httplib::Response &res) {
-        sendAsIs(res, session_.state(), "application/json");
+    // With ?since=V only what changed after version V.
+    server.Get("/api/state", [this](const httplib::Request &req, httplib::Response &res) {
+        if (!req.has_param("since")) return sendAsIs(res, session_.wholeState(), "application/json");
+        uint64_t since = 0, version = 0;
+        if (!decimal(req.get_param_value("since"), since)) return refuse(res, 400, "\"since\" must be a version");
+        sendAsIs(res, session_.changesSince(since, version), "application/json");
     });
-    server.Get("/api/updates", [this](const httplib::Request &, httplib::Response &res) {
-        auto seen = std::make_shared<uint64_t>(0);
-        res.set_chunked_content_provider("text/event-stream", [this, seen](size_t, httplib::DataSink &sink) {
-            uint64_t now = *seen == 0 ? session_.version() : session_.waitForChange(*seen, kKeepAliveComment);
+    // One event per new version: {"version": N}, or, for a page that holds
+    // version V (?since=V, or the Last-Event-ID a reconnecting browser
+    // sends), the changes themselves as /api/state?since gives them, each
+    // event with its version as its ID. Either way a page listens, and the
+    // Picker pane is kept up to date for it.
+    server.Get("/api/updates", [this](const httplib::Request &req, httplib::Response &res) {
+        uint64_t since = 0;
+        bool changes = decimal(req.get_header_value("Last-Event-ID"), since);
+        if (!changes && req.has_param("since")) {
+            if (!decimal(req.get_param_value("since"), since)) return refuse(res, 400, "\"since\" must be a version");
+            changes = true;
+        }
+        auto seen = std::make_shared<uint64_t>(since);
+        session_.watch(true);
+        auto provider = [this, seen, changes](size_t, httplib::DataSink &sink) {
+            // The plain stream starts with the version there is now.
+            uint64_t now = !changes && *seen == 0 ? session_.version()
+                                                  : session_.waitForChange(*seen, kKeepAliveComment);
             if (session_.stopping()) {
                 sink.done();
                 return true;
             }
-            std::string event =
-                now != *seen ? "data: {\"version\": " + std::to_string(now) + "}\n\n" : std::string(": alive\n\n");
+            std::string event;
+            if (now == *seen) {
+                event = ": alive\n\n";
+            } else if (changes) {
+                std::string delta = session_.changesSince(*seen, now);
+                event = "id: " + std::to_string(now) + "\ndata: " + delta + "\n\n";
+            } else {
+                event = "data: {\"version\": " + std::to_string(now) + "}\n\n";
+            }
             *seen = now;
             return sink.write(event.data(), event.size());
-        });
+        };
+        res.set_chunked_content_provider("text/event-stream", provider,
+                                         [this](bool) { session_.watch(false); });
     });
 
     server.Get("/api/panel/full.png", [this](const httplib::Request &, httplib::Response &res) {
@@ -219,6 +215,45 @@ void WebServer::routes() {
                              {"url", "/api/panel/rect/" + std::to_string(box.id) + ".png"}});
         sendAsIs(res, nlohmann::json{{"frame", frame}, {"rects", rects}}.dump(), "application/json");
     });
+    // The panel's pixels as they change, pushed: one message (action_answer.h)
+    // per new frame with the boxes changed since the last message, the first
+    // with those after ?since=FRAME, compressed as they go (deflate_stream.h).
+    // A page draws from it the moment the session has drawn, without asking.
+    server.Get("/api/panel/stream", [this](const httplib::Request &req, httplib::Response &res) {
+        uint64_t since = 0;
+        if (req.has_param("since") && !decimal(req.get_param_value("since"), since))
+            return refuse(res, 400, "\"since\" must be a frame number");
+        auto sent = std::make_shared<uint64_t>(since);
+        auto version = std::make_shared<uint64_t>(0);
+        auto started = std::make_shared<bool>(false);
+        auto deflate = std::make_shared<DeflateStream>();
+        auto provider = [this, sent, version, started, deflate](size_t, httplib::DataSink &sink) {
+            // The first message at once; then one per new frame (every new
+            // frame moves the state's version on), or one without boxes
+            // after a quiet while, which keeps the connection known alive.
+            if (*started) {
+                for (;;) {
+                    uint64_t now = session_.waitForChange(*version, kKeepAliveComment);
+                    bool quiet = now == *version;
+                    *version = now;
+                    if (session_.stopping() || quiet || session_.panel().frame() != *sent) break;
+                }
+            } else {
+                *started = true;
+                *version = session_.version();
+            }
+            if (session_.stopping()) {
+                sink.done();
+                return true;
+            }
+            uint64_t frame = 0;
+            std::string message = deflate->compress(panelMessage(session_.panel(), *sent, frame));
+            *sent = frame;
+            return !message.empty() && sink.write(message.data(), message.size());
+        };
+        res.set_header("Content-Encoding", "deflate");
+        res.set_chunked_content_provider("application/octet-stream", provider);
+    });
     server.Get(R"(/api/panel/rect/(\d{1,19})\.png)", [this](const httplib::Request &req, httplib::Response &res) {
         uint64_t id = 0;
         if (!decimal(req.matches[1], id)) return refuse(res, 400, "bad rectangle number");
@@ -231,18 +266,20 @@ void WebServer::routes() {
         WebAction action;
         std::string reason;
         if (!decodeAction(req.body, action, reason)) return refuse(res, 400, reason);
-        // With ?since=FRAME the answer carries the panel's boxes changed after FRAME.
+        // With ?since=FRAME the answer carries the panel's boxes changed
+        // after FRAME, with &pixels=binary as raw bytes after the JSON.
         uint64_t since = 0;
-        bool withPanel = req.has_param("since");
-        if (withPanel && !decimal(req.get_param_value("since"), since))
-            return refuse(res, 400, "\"since\" must be a frame number");
-        std::string body =
-            replyJson(session_.perform(action)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        if (withPanel) {
-            body.pop_back(); // the object's closing brace
-            body += ",\"panel\":" + panelBoxes(session_.panel(), since) + "}";
+        PixelForm form = PixelForm::None;
+        if (req.has_param("since")) {
+            if (!decimal(req.get_param_value("since"), since))
+                return refuse(res, 400, "\"since\" must be a frame number");
+            std::string pixels = req.get_param_value("pixels");
+            if (pixels != "" && pixels != "base64" && pixels != "binary")
+                return refuse(res, 400, "\"pixels\" must be base64 or binary");
+            form = pixels == "binary" ? PixelForm::Binary : PixelForm::Base64;
         }
-        sendAsIs(res, std::move(body), "application/json");
+        ActionAnswer answer = actionAnswer(session_.perform(action), session_.panel(), since, form);
+        sendAsIs(res, std::move(answer.body), answer.contentType);
     });
 
     server.Get(R"(/api/download/(\d{1,19}))", [this](const httplib::Request &req, httplib::Response &res) {

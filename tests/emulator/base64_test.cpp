@@ -26,4 +26,19 @@ TEST(Base64Test, HighBytesUseTheLastDigits) {
     EXPECT_EQ(encode(std::string("\0\0\0\0", 4)), "AAAAAA==");
 }
 
+// Written in place, as an answer's pixels are: the same text, exactly
+// base64Size(size) chars, and nothing past them.
+TEST(Base64Test, WrittenInPlaceItFillsExactlyItsSize) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    for (size_t size : {0u, 1u, 2u, 3u, 4u, 255u, 256u}) {
+        std::string text(emu::base64Size(size) + 1, '#');
+        char *end = emu::base64Into(reinterpret_cast<const uint8_t *>(bytes.data()), size, text.data());
+        EXPECT_EQ(static_cast<size_t>(end - text.data()), emu::base64Size(size)) << size;
+        EXPECT_EQ(text.back(), '#') << size;
+        text.pop_back();
+        EXPECT_EQ(text, encode(bytes.substr(0, size))) << size;
+    }
+}
+
 } // namespace

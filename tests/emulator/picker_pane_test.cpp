@@ -1,10 +1,13 @@
 // The Picker pane of `tessarune serve`: the open editor's picker exported
-// afresh as the scene changes, clicks on its buttons run in the session, an
-// exported file opened from the content directory, and the actions' checks.
+// afresh as the scene changes (while a page listens, once for a run of
+// changes), clicks on its buttons run in the session, an exported file
+// opened from the content directory, and the actions' checks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
@@ -21,18 +24,24 @@ using json = nlohmann::json;
 struct PickerPaneFixture : ::testing::Test {
     fs::path folder;
     std::unique_ptr<emu::ServedSession> session;
+    // The pane's export waits for quiet; the tests say when they read.
+    std::chrono::milliseconds paneQuiet = std::chrono::hours(1);
 
     void SetUp() override {
         folder = fs::temp_directory_path() / ("tessarune_pane_" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "content/sub.xml");
         fs::copy_file(fs::path(TESSARUNE_SOURCE_DIR) / "examples/hero.lws", folder / "content/hero.lws");
-        session =
-            std::make_unique<emu::ServedSession>(emu::ServeOptions{.scenePath = (folder / "content/hero.lws").string(),
-                                                                   .contentDir = "",
-                                                                   .modulePath = TESSARUNE_MODULE_PATH});
+        session = std::make_unique<emu::ServedSession>(
+            emu::ServeOptions{.scenePath = (folder / "content/hero.lws").string(),
+                              .contentDir = "",
+                              .modulePath = TESSARUNE_MODULE_PATH,
+                              .paneQuiet = paneQuiet,
+                              .paneMaxDelay = std::chrono::hours(1)});
         std::string error;
         ASSERT_TRUE(session->start(error)) << error;
+        // A page listens, as one does in a browser.
+        session->watch(true);
     }
     void TearDown() override {
         if (session) session->stop();
@@ -45,7 +54,11 @@ struct PickerPaneFixture : ::testing::Test {
         EXPECT_TRUE(emu::decodeAction(body, action, reason)) << body << ": " << reason;
         return session->perform(action);
     }
-    json state() const { return json::parse(session->state()); }
+    // The state once what was deferred has run, as a page sees it soon after.
+    json state() const {
+        session->settle();
+        return json::parse(session->state());
+    }
 
     // Tab and button index of the button naming `name` in the pane.
     static std::pair<int, int> find(const json &picker, const std::string &name) {
@@ -187,6 +200,45 @@ TEST_F(PickerPaneFixture, AnExportedFileOfTheContentDirectoryIsPlayed) {
     ASSERT_TRUE(act(R"({"type":"open-picker"})").ok);
     EXPECT_EQ(state()["picker"]["source"], "editor");
     EXPECT_EQ(state()["picker"]["tabs"].size(), 3u);
+}
+
+// Exports cost a file the module writes and the pane reads back: none while
+// no page listens, and one for a run of changes, not one per change.
+TEST_F(PickerPaneFixture, ThePaneExportsWhileAPageListensAndOnceForARunOfChanges) {
+    session->watch(false);
+    ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(act(json{{"type", "set-value"}, {"label", "Width"}, {"value", std::to_string(300 + i)}}.dump()).ok);
+    EXPECT_TRUE(state()["picker"].is_null()) << "nobody looks";
+    EXPECT_EQ(session->paneExports(), 0u);
+
+    session->watch(true);
+    EXPECT_EQ(state()["picker"]["tabs"].size(), 3u) << "a page listens: the pane is brought up to date";
+    EXPECT_EQ(session->paneExports(), 1u);
+
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(act(json{{"type", "set-value"}, {"label", "Tab Name"}, {"value", "T" + std::to_string(i)}}.dump()).ok);
+    EXPECT_EQ(state()["picker"]["tabs"][0]["name"], "T19");
+    EXPECT_EQ(session->paneExports(), 2u) << "twenty changes, one export";
+    EXPECT_EQ(state()["picker"]["tabs"][0]["name"], "T19");
+    EXPECT_EQ(session->paneExports(), 2u) << "nothing changed since";
+}
+
+struct QuietPaneFixture : PickerPaneFixture {
+    QuietPaneFixture() { paneQuiet = std::chrono::milliseconds(20); }
+};
+
+// Without anyone asking, the pane catches up once the session is quiet.
+TEST_F(QuietPaneFixture, ThePaneCatchesUpWhenTheSessionIsQuiet) {
+    ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
+    ASSERT_TRUE(act(R"({"type":"set-value","label":"Tab Name","value":"Quiet"})").ok);
+    std::string name;
+    for (int tries = 0; tries < 500 && name != "Quiet"; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        json picker = json::parse(session->state())["picker"];
+        name = picker.is_object() && !picker["tabs"].empty() ? picker["tabs"][0]["name"].get<std::string>() : "";
+    }
+    EXPECT_EQ(name, "Quiet");
 }
 
 TEST(PickerPaneActionTest, ClicksAndOpeningsDecodeStrictly) {

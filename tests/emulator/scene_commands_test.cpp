@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -54,6 +55,38 @@ TEST_F(SceneCommands, InfoListsItemsAndThePickerWithItsTabs) {
               std::string::npos)
         << result.output;
     EXPECT_NE(result.output.find("  tab: name \"Mesh\""), std::string::npos);
+}
+
+TEST_F(SceneCommands, InfoWithPoseAddsEachItemsWorldPosition) {
+    const std::string rig = std::string(TESSARUNE_SOURCE_DIR) + "/tests/scripts/posed_rig.lws";
+    struct Case {
+        const char *options;
+        const char *title;
+        std::vector<const char *> rows; // an item's row from its name on
+    } cases[] = {
+        {"--pose",
+         "World positions at frame 0 (0 s at 24 frames per second)\n",
+         {"  Hips                      -         0 0 *                   0  0      0 1 0\n",
+          "  Hand_L                    10000000  0 -2 *                  0  0      -0.6 1.2 0.1\n",
+          // Pitched up (-90 degrees), 0.5 long.
+          "  Spine                     -         6 0 *                   ?  0      0 1 0  tip 0 1.5 0\n",
+          "  Master                    -         0 -5                    0  8      0 0 0\n"}},
+        // Half a second in: the hips keyed from 1 to 1.5 over a second.
+        {"--frame 12",
+         "World positions at frame 12 (0.5 s at 24 frames per second)\n",
+         {"  Hips                      -         0 0 *                   0  0      0 1.25 0\n",
+          "  Head                      10000000  0 -1 *                  0  0      0 1.95 0\n"}},
+    };
+    for (const Case &c : cases) {
+        Result result = run(std::string("info ") + c.options + " " + rig);
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(result.output.rfind(c.title, 0), 0u) << result.output;
+        EXPECT_NE(result.output.find("  FLAGS  WORLD\n"), std::string::npos) << result.output;
+        for (const char *row : c.rows)
+            EXPECT_NE(result.output.find(row), std::string::npos) << c.options << ": " << row;
+    }
+    Result plain = run("info " + rig);
+    EXPECT_EQ(plain.output.find("WORLD"), std::string::npos) << "without --pose the table is as it was";
 }
 
 TEST_F(SceneCommands, ConvertGoesToTheOtherFormAndBack) {

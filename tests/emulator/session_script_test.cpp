@@ -118,6 +118,13 @@ TEST(SessionScriptReader, BadLinesFailWithTheirLineNumber) {
         {"move-item Hips 1 2e", "a Schematic coordinate must be a decimal number, not \"2e\""},
         {"move-item Hips nan 0", "a Schematic coordinate must be a decimal number, not \"nan\""},
         {"expect position Hips 1 inf", "a Schematic coordinate must be a decimal number, not \"inf\""},
+        {"arrange-from-view", "arrange-from-view front|side|top [NAME...] [--scale S] [--frame F]: takes at least 1"},
+        {"arrange-from-view back Hips", "the view must be front, side or top, not \"back\""},
+        {"arrange-from-view front Hips --scale", "--scale needs a number after it"},
+        {"arrange-from-view front --scale 0", "--scale must be positive, not 0"},
+        {"arrange-from-view front --scale -1 Hips", "--scale must be positive, not -1"},
+        {"arrange-from-view top --frame 1x", "--frame must be followed by a decimal number, not \"1x\""},
+        {"arrange-from-view side --frame inf", "--frame must be followed by a decimal number, not \"inf\""},
     };
     for (const Case &c : cases) {
         std::string text = std::string("add-master\n# fine so far\n") + c.line + "\nopen\n";

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -345,6 +348,236 @@ TEST_F(ServedFixture, AnActionAnswersThePanelPixelsItChanged) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(json::parse(result->body)["panel"]["rects"].empty()) << result->body;
     EXPECT_FALSE(post(R"({"type":"key","action":"up","key":"shift"})").contains("panel"));
+}
+
+// The boxes an answer or a stream message lists, drawn onto `shown`'s size
+// from `pixels` (each box's RGBA rows, one after another), must be what the
+// session's framebuffer holds there.
+void expectBoxesShowThePanel(const json &rects, const std::string &pixels, const emu::Raster &shown) {
+    size_t offset = 0;
+    for (const json &box : rects) {
+        int x = box["x"], y = box["y"], w = box["w"], h = box["h"];
+        ASSERT_LE(offset + static_cast<size_t>(w * h * 4), pixels.size());
+        for (int row = 0; row < h; ++row)
+            ASSERT_EQ(pixels.compare(offset + static_cast<size_t>(row * w * 4), static_cast<size_t>(w * 4),
+                                     reinterpret_cast<const char *>(shown.rgba()) +
+                                         (static_cast<size_t>(y + row) * static_cast<size_t>(shown.width()) +
+                                          static_cast<size_t>(x)) * 4,
+                                     static_cast<size_t>(w * 4)),
+                      0)
+                << "row " << row << " of the box at " << x << "," << y;
+        offset += static_cast<size_t>(w * h * 4);
+    }
+    EXPECT_EQ(offset, pixels.size()) << "nothing but the boxes' pixels";
+}
+
+// A binary body: the JSON's length, the JSON, then the pixels.
+std::pair<json, std::string> binaryBody(const std::string &body) {
+    EXPECT_GE(body.size(), 4u);
+    uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<uint8_t>(body[static_cast<size_t>(i)]);
+    EXPECT_LE(4 + length, body.size());
+    return {json::parse(body.substr(4, length)), body.substr(4 + length)};
+}
+
+TEST_F(ServedFixture, AnActionAnswersThePanelPixelsAsBytesWhenAsked) {
+    ASSERT_TRUE(post(R"({"type":"open-editor"})")["ok"]);
+    uint64_t frame = state()["panel"]["frame"];
+    auto result = client().Post("/api/action?since=" + std::to_string(frame) + "&pixels=binary", authorised(),
+                                R"({"type":"set-value","label":"Tab Name","value":"Arms"})", "application/json");
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->status, 200) << result->body;
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/octet-stream");
+    auto [answer, pixels] = binaryBody(result->body);
+    ASSERT_TRUE(answer["ok"]);
+    ASSERT_TRUE(answer["panel"].is_object()) << answer.dump();
+    EXPECT_EQ(answer["panel"]["frame"], state()["panel"]["frame"]);
+    ASSERT_FALSE(answer["panel"]["rects"].empty());
+    emu::Raster shown(0, 0);
+    session->inspect([&](emu::Session &host) { shown = host.shownPanel()->framebuffer; });
+    expectBoxesShowThePanel(answer["panel"]["rects"], pixels, shown);
+
+    auto bad = client().Post("/api/action?since=1&pixels=png", authorised(), R"({"type":"key","action":"up","key":"shift"})",
+                             "application/json");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+    EXPECT_NE(bad->body.find("\"pixels\""), std::string::npos) << bad->body;
+}
+
+// The panel stream as a page reads it: compressed on the wire, every message
+// complete; drawing the messages in order gives the session's framebuffer.
+TEST_F(ServedFixture, ThePanelStreamPushesTheBoxesOfEveryNewFrame) {
+    ASSERT_TRUE(post(R"({"type":"open-editor"})")["ok"]);
+    std::string received, encoding;
+    std::mutex receivedMutex;
+    std::atomic<bool> enough{false};
+    std::thread reader([&] {
+        httplib::Client c = client();
+        c.Get(
+            "/api/panel/stream?since=0", {{"Cookie", std::string(emu::kTokenCookie) + "=" + server->token()}},
+            [&](const httplib::Response &response) {
+                encoding = response.get_header_value("Content-Encoding");
+                return true;
+            },
+            [&](const char *data, size_t size) {
+                std::lock_guard lock(receivedMutex);
+                received.append(data, size);
+                return !enough;
+            });
+    });
+    // What the messages received so far draw: a canvas of width × 4 bytes a row.
+    struct Canvas {
+        int width = 0, height = 0;
+        std::string rgba;
+        uint64_t frame = 0;
+    };
+    auto draw = [&](Canvas &canvas) {
+        std::lock_guard lock(receivedMutex);
+        size_t at = 0;
+        while (at + 4 <= received.size()) {
+            uint32_t length = 0;
+            for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<uint8_t>(received[at + i]);
+            if (at + 4 + length > received.size()) break;
+            json message = json::parse(received.substr(at + 4, length));
+            size_t pixels = 0;
+            for (const json &box : message["rects"]) pixels += box["w"].get<size_t>() * box["h"].get<size_t>() * 4;
+            if (at + 4 + length + pixels > received.size()) break;
+            if (canvas.width != message["width"] || canvas.height != message["height"]) {
+                canvas.width = message["width"];
+                canvas.height = message["height"];
+                canvas.rgba.assign(static_cast<size_t>(canvas.width * canvas.height * 4), '\0');
+            }
+            size_t from = at + 4 + length;
+            for (const json &box : message["rects"]) {
+                int x = box["x"], y = box["y"], w = box["w"], h = box["h"];
+                for (int row = 0; row < h; ++row)
+                    canvas.rgba.replace(static_cast<size_t>(((y + row) * canvas.width + x) * 4),
+                                        static_cast<size_t>(w * 4), received, from + static_cast<size_t>(row * w * 4),
+                                        static_cast<size_t>(w * 4));
+                from += static_cast<size_t>(w * h * 4);
+            }
+            canvas.frame = message["frame"];
+            at += 4 + length + pixels;
+        }
+    };
+    auto expectShown = [&](const char *when) {
+        uint64_t wanted = state()["panel"]["frame"];
+        Canvas canvas;
+        for (int tries = 0; tries < 500 && canvas.frame != wanted; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            canvas = Canvas{};
+            draw(canvas);
+        }
+        ASSERT_EQ(canvas.frame, wanted) << when;
+        emu::Raster shown(0, 0);
+        session->inspect([&](emu::Session &host) { shown = host.shownPanel()->framebuffer; });
+        ASSERT_EQ(canvas.width, shown.width()) << when;
+        ASSERT_EQ(canvas.height, shown.height()) << when;
+        EXPECT_TRUE(canvas.rgba == std::string(reinterpret_cast<const char *>(shown.rgba()), canvas.rgba.size()))
+            << when;
+    };
+    expectShown("the whole panel first");
+    ASSERT_TRUE(post(R"({"type":"set-value","label":"Tab Name","value":"Arms"})")["ok"]);
+    expectShown("after a value was typed");
+    ASSERT_TRUE(post(R"({"type":"press","label":"Add"})")["ok"]);
+    expectShown("after a press");
+    EXPECT_EQ(encoding, "deflate");
+    enough = true;
+    // The reader ends with the next message: the session's next frame.
+    ASSERT_TRUE(post(R"({"type":"set-value","label":"Tab Name","value":"Legs"})")["ok"]);
+    reader.join();
+}
+
+TEST_F(ServedFixture, AStateReadNamingAVersionGetsWhatChangedSince) {
+    json before = state();
+    uint64_t version = before["version"];
+    ASSERT_TRUE(post(R"({"type":"select","ids":["10000003"]})")["ok"]);
+    auto read = [&](uint64_t since) {
+        auto result = client().Get("/api/state?since=" + std::to_string(since), authorised());
+        EXPECT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        return json::parse(result->body);
+    };
+    json selected = read(version);
+    EXPECT_EQ(selected["since"], version);
+    EXPECT_EQ(selected["selection"], json::array({"10000003"}));
+    EXPECT_FALSE(selected.contains("items")) << "the items did not change";
+    EXPECT_FALSE(selected.contains("itemChanges"));
+    EXPECT_FALSE(selected.contains("panel"));
+
+    uint64_t now = selected["version"];
+    ASSERT_TRUE(post(R"({"type":"move-items","moves":[{"id":"10000001","x":1.5,"y":-2}]})")["ok"]);
+    json moved = read(now);
+    ASSERT_EQ(moved["itemChanges"].size(), 1u) << moved.dump();
+    EXPECT_EQ(moved["itemChanges"][0]["index"], 1);
+    EXPECT_EQ(moved["itemChanges"][0]["item"]["id"], "10000001");
+    EXPECT_EQ(moved["itemChanges"][0]["item"]["x"], 1.5);
+    EXPECT_EQ(moved["scene"]["dirty"], true);
+    EXPECT_EQ(moved["itemChanges"][0]["item"], state()["items"][1]) << "the same item as the whole state has";
+
+    auto bad = client().Get("/api/state?since=x", authorised());
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400);
+}
+
+// Reads events of /api/updates (with `headers` beside the cookie) until
+// `wanted` of them came, and answers them with their IDs.
+std::vector<std::pair<std::string, json>> updateEvents(httplib::Client &c, const std::string &path,
+                                                      const std::string &cookie, httplib::Headers headers,
+                                                      size_t wanted) {
+    std::string received;
+    std::vector<std::pair<std::string, json>> events;
+    headers.emplace("Cookie", cookie);
+    c.Get(path, headers, [&](const char *data, size_t size) {
+        received.append(data, size);
+        for (size_t end; (end = received.find("\n\n")) != std::string::npos;) {
+            std::string event = received.substr(0, end);
+            received.erase(0, end + 2);
+            std::string id;
+            json data;
+            for (size_t at = 0; at < event.size();) {
+                size_t line = event.find('\n', at);
+                std::string text = event.substr(at, line == std::string::npos ? std::string::npos : line - at);
+                if (text.rfind("id: ", 0) == 0) id = text.substr(4);
+                if (text.rfind("data: ", 0) == 0) data = json::parse(text.substr(6));
+                at = line == std::string::npos ? event.size() : line + 1;
+            }
+            if (!data.is_null()) events.emplace_back(id, data);
+        }
+        return events.size() < wanted;
+    });
+    return events;
+}
+
+TEST_F(ServedFixture, UpdatesBringTheChangesToAPageThatNamesItsVersion) {
+    std::string cookie = std::string(emu::kTokenCookie) + "=" + server->token();
+    uint64_t version = state()["version"];
+    std::vector<std::pair<std::string, json>> events;
+    std::thread listener([&] {
+        httplib::Client c = client();
+        events = updateEvents(c, "/api/updates?since=" + std::to_string(version), cookie, {}, 2);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    uint64_t selected = post(R"({"type":"select","ids":["10000002"]})")["version"];
+    uint64_t added = post(R"({"type":"add-master"})")["version"];
+    listener.join();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, std::to_string(selected));
+    EXPECT_EQ(events[0].second["since"], version);
+    EXPECT_EQ(events[0].second["selection"], json::array({"10000002"}));
+    EXPECT_FALSE(events[0].second.contains("items"));
+    EXPECT_EQ(events[1].first, std::to_string(added));
+    EXPECT_EQ(events[1].second["since"], selected);
+    EXPECT_EQ(events[1].second["instances"].size(), 2u);
+
+    // A browser that lost the stream names the last event it got: the first
+    // event then holds everything after it.
+    httplib::Client again = client();
+    auto resumed = updateEvents(again, "/api/updates", cookie, {{"Last-Event-ID", std::to_string(version)}}, 1);
+    ASSERT_EQ(resumed.size(), 1u);
+    EXPECT_EQ(resumed[0].first, std::to_string(added));
+    EXPECT_EQ(resumed[0].second["selection"], json::array({"10000002"}));
+    EXPECT_EQ(resumed[0].second["instances"].size(), 2u);
 }
 
 TEST_F(ServedFixture, UpdatesArePushedToEveryListener) {

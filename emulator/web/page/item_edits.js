@@ -7,7 +7,7 @@
 import { $, onDialogButtons } from './dom.js';
 import { pageMessage } from './messages.js';
 import { send } from './net.js';
-import { state } from './state.js';
+import { itemById, state } from './state.js';
 
 // A deletion's dialog names this many items, then counts the rest.
 const NAMED_ITEMS = 12;
@@ -18,12 +18,10 @@ const parentField = $('item-dialog-parent');
 const deleteDialog = $('delete-dialog');
 
 const items = () => (state && state.items) || [];
-const selected = () => {
-  const byId = new Map(items().map((item) => [item.id, item]));
-  return ((state && state.selection) || []).map((id) => byId.get(id)).filter(Boolean);
-};
+const selected = () => ((state && state.selection) || []).map(itemById).filter(Boolean);
 
-export function renderItemEdits() {
+export function renderItemEdits(change) {
+  if (!change.parts.has('items') && !change.parts.has('selection')) return;
   const count = selected().length;
   $('rename-button').disabled = count !== 1;
   $('parent-button').disabled = count !== 1;
@@ -32,8 +30,7 @@ export function renderItemEdits() {
 
 // Whether every {id, name} still names the same item in the state now.
 function unchanged(chosen) {
-  const names = new Map(items().map((item) => [item.id, item.name]));
-  return chosen.every(({ id, name }) => names.get(id) === name);
+  return chosen.every(({ id, name }) => itemById(id) && itemById(id).name === name);
 }
 
 const itemLabel = (item) => `${item.name} (${item.type})`;

@@ -10,7 +10,8 @@ const ROW_H = 18; // the item list's row height, as style.css sets it
 
 // The list holds rows only for the part in sight (scenes hold thousands of
 // items); a spacer gives the list its full height.
-export function renderItemList() {
+export function renderItemList(change) {
+  if (change && !change.parts.has('items') && !change.parts.has('selection')) return;
   const items = state.items || [];
   const selection = new Set(state.selection || []);
   const total = items.length;

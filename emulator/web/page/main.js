@@ -1,7 +1,8 @@
 // The page of `tessarune serve`: one emulated Layout session in the browser.
 // The server is the only owner of the session; each pane renders from the
 // state it publishes (state.js) and sends the user's actions (net.js). The
-// panes are rendered in this order whenever the state changes.
+// panes are rendered in this order whenever the state changes, each told
+// what changed.
 import { renderItemEdits } from './item_edits.js';
 import { renderItemList } from './item_list.js';
 import { renderMasters } from './masters.js';
@@ -10,7 +11,7 @@ import { renderPickerPane } from './picker_pane.js';
 import { renderRequester } from './requesters.js';
 import { renderSceneBar } from './scene_bar.js';
 import { renderSchematic } from './schematic.js';
-import { listenForUpdates, onState, refreshState } from './state.js';
+import { onState, startState } from './state.js';
 
 onState(renderSceneBar);
 onState(renderSchematic);
@@ -21,5 +22,4 @@ onState(renderPanel);
 onState(renderRequester);
 onState(renderPickerPane);
 
-listenForUpdates();
-refreshState();
+startState();

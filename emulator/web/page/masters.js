@@ -6,7 +6,8 @@ import { state } from './state.js';
 
 let chosenInstance = null;
 
-export function renderMasters() {
+export function renderMasters(change) {
+  if (change && !change.parts.has('instances')) return;
   const instances = state.instances || [];
   if (!instances.some((instance) => instance.index === chosenInstance)) {
     chosenInstance = instances.length > 0 ? instances[0].index : null;

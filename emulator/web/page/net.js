@@ -10,13 +10,10 @@ const outbox = [];
 let sending = false;
 
 // Resolves with the server's answer. A refusal is shown in the message
-// window unless the action is `quiet` (its sender shows it). `exchange`,
-// for the panel's actions: `since()` is asked as the action goes out (the
-// frame whose changes its answer should bring, or null), `answered(answer,
-// since)` once it is back.
-export function send(action, exchange = null) {
+// window unless the action is `quiet` (its sender shows it).
+export function send(action) {
   return new Promise((resolve) => {
-    outbox.push({ action, exchange, resolve });
+    outbox.push({ action, resolve });
     pump();
   });
 }
@@ -25,22 +22,20 @@ async function pump() {
   if (sending) return;
   sending = true;
   while (outbox.length > 0) {
-    const { action, exchange, resolve } = outbox.shift();
-    const since = exchange ? exchange.since() : null;
-    const answer = await post(action, since);
+    const { action, resolve } = outbox.shift();
+    const answer = await post(action);
     if (!answer.ok && answer.message && !action.quiet) pageMessage(answer.message);
     if (answer.version !== undefined) stateSeen(answer.version);
-    if (exchange) exchange.answered(answer, since);
     resolve(answer);
   }
   sending = false;
 }
 
-async function post(action, since) {
+async function post(action) {
   const body = Object.assign({}, action);
   delete body.quiet;
   try {
-    const response = await fetch(since === null ? '/api/action' : `/api/action?since=${since}`, {
+    const response = await fetch('/api/action', {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify(body),

@@ -1,130 +1,41 @@
-// The editor panel: the session's framebuffer on a canvas, kept up to date
-// from the rectangles that changed since the frame drawn last; mouse presses,
-// moves and releases and the modifier keys go to the panel, and a text box
-// laid over an edit or number field types into it.
+// The editor panel: the session's framebuffer on a canvas, drawn from the
+// boxes that changed as the server pushes them (panel_stream.js); mouse
+// presses, moves and releases and the modifier keys go to the panel, and a
+// text box laid over an edit or number field types into it.
 import { $ } from './dom.js';
-import { pageMessage } from './messages.js';
 import { send } from './net.js';
+import { followPanelStream } from './panel_stream.js';
 import { state } from './state.js';
 
 const canvas = $('panel');
 const context = canvas.getContext('2d');
 const fieldInput = $('field-input');
-let drawnFrame = -1; // -1: nothing drawn yet, fetch the whole panel
-let panelLoading = false;
-let answersAwaited = 0; // panel actions sent whose answers will bring boxes
-let panelAgain = false;
+let drawnFrame = -1; // -1: nothing drawn yet
 
-// A panel action's answer brings the boxes it changed after the frame drawn
-// as it went out; they are drawn at once, without a further request.
-const panelExchange = {
-  since() {
-    const since = drawnFrame >= 0 ? drawnFrame : null;
-    if (since !== null) answersAwaited += 1;
-    return since;
-  },
-  answered(answer, since) {
-    if (since !== null) answersAwaited -= 1;
-    if (!drawAnswered(answer.panel, since) || (state && state.panel && state.panel.frame > drawnFrame)) {
-      refreshPanel();
-    }
-  },
-};
-
-const sendToPanel = (action) => send(action, panelExchange);
-
-export function renderPanel() {
-  const panel = state.panel;
-  const open = Boolean(panel && panel.open);
+export function renderPanel(change) {
+  if (!change.parts.has('panel')) return;
+  const open = Boolean(state.panel && state.panel.open);
   $('panel-frame').hidden = !open;
   $('panel-close').hidden = !open;
   $('panel-none').hidden = open;
-  if (!open) {
-    drawnFrame = -1;
-    closeField(false);
-    return;
-  }
-  if (canvas.width !== panel.width || canvas.height !== panel.height) {
-    canvas.width = panel.width;
-    canvas.height = panel.height;
-    drawnFrame = -1;
-  }
-  // While a panel action is out, its answer brings the new boxes.
-  if (panel.frame !== drawnFrame && answersAwaited === 0) refreshPanel();
+  if (!open) closeField(false);
 }
 
-async function refreshPanel() {
-  if (!state || !state.panel || !state.panel.open) return;
-  if (panelLoading) { panelAgain = true; return; }
-  panelLoading = true;
-  do {
-    panelAgain = false;
-    try {
-      await drawChanges();
-    } catch (error) {
-      drawnFrame = -1;
-      pageMessage(`The panel could not be drawn (${error.message})`);
-    }
-  } while (panelAgain);
-  panelLoading = false;
-}
-
-const decodeBase64 = Uint8Array.fromBase64 ? (text) => Uint8Array.fromBase64(text) : (text) => {
-  const chars = atob(text);
-  const bytes = new Uint8Array(chars.length);
-  for (let i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
-  return bytes;
-};
-
-// Draws the boxes of an action's answer when they follow the frame drawn;
-// false when they could not be used and the panel must be asked for.
-function drawAnswered(changes, since) {
-  if (!changes || since === null || drawnFrame !== since) return false;
-  if (!state || !state.panel || !state.panel.open) return false;
-  for (const rect of changes.rects) {
-    const bytes = decodeBase64(rect.rgba);
-    context.putImageData(new ImageData(new Uint8ClampedArray(bytes.buffer), rect.w, rect.h), rect.x, rect.y);
+// A message brings the panel's size and the boxes after the frame drawn; a
+// new size (a new panel) comes with a box of the whole panel.
+function draw(message) {
+  if (message.width > 0 && (canvas.width !== message.width || canvas.height !== message.height)) {
+    canvas.width = message.width;
+    canvas.height = message.height;
   }
-  if (changes.rects.length === 0 && changes.frame === drawnFrame) return true;
-  drawn(changes.frame);
-  return true;
-}
-
-function drawn(frame) {
-  drawnFrame = Math.max(drawnFrame, frame);
+  for (const rect of message.rects) context.putImageData(new ImageData(rect.rgba, rect.w, rect.h), rect.x, rect.y);
+  if (message.frame === drawnFrame) return;
+  drawnFrame = message.frame;
   canvas.dataset.frame = drawnFrame;
   canvas.dispatchEvent(new CustomEvent('paneldraw', { detail: { frame: drawnFrame } }));
 }
 
-async function drawChanges() {
-  const base = drawnFrame;
-  let frame, rects;
-  if (drawnFrame < 0) {
-    frame = state.panel.frame;
-    rects = [{ x: 0, y: 0, url: '/api/panel/full.png' }];
-  } else {
-    const response = await fetch(`/api/panel/changes?since=${drawnFrame}`, { cache: 'no-store' });
-    if (!response.ok) throw new Error(`HTTP ${response.status}`);
-    ({ frame, rects } = await response.json());
-  }
-  if (drawnFrame !== base) { panelAgain = true; return; } // an answer drew meanwhile
-  if (rects.length === 0) { drawnFrame = Math.max(drawnFrame, frame); return; }
-  const pictures = await Promise.all(rects.map(async (rect) => {
-    const response = await fetch(rect.url, { cache: 'no-store' });
-    if (!response.ok) throw new Error(`HTTP ${response.status}`);
-    return createImageBitmap(await response.blob());
-  }));
-  if (drawnFrame !== base) { // older pixels than those drawn: ask again
-    pictures.forEach((picture) => picture.close());
-    panelAgain = true;
-    return;
-  }
-  rects.forEach((rect, index) => {
-    context.drawImage(pictures[index], rect.x, rect.y);
-    pictures[index].close();
-  });
-  drawn(frame);
-}
+followPanelStream(() => Math.max(0, drawnFrame), draw);
 
 $('panel-close').addEventListener('click', () => send({ type: 'close-panel' }));
 
@@ -157,7 +68,7 @@ function syncKeys(event) {
   for (const key of Object.keys(heldKeys)) {
     if (now[key] !== heldKeys[key]) {
       heldKeys[key] = now[key];
-      sendToPanel({ type: 'key', action: now[key] ? 'down' : 'up', key });
+      send({ type: 'key', action: now[key] ? 'down' : 'up', key });
     }
   }
 }
@@ -166,7 +77,7 @@ function releaseKeys() {
   for (const key of Object.keys(heldKeys)) {
     if (heldKeys[key]) {
       heldKeys[key] = false;
-      sendToPanel({ type: 'key', action: 'up', key });
+      send({ type: 'key', action: 'up', key });
     }
   }
 }
@@ -191,14 +102,14 @@ canvas.addEventListener('pointerdown', (event) => {
   } else {
     pressed = 'mouse';
     panelButtons = 1;
-    sendToPanel({ type: 'mouse', action: 'down', x, y, buttons: 1 });
+    send({ type: 'mouse', action: 'down', x, y, buttons: 1 });
   }
 });
 
 canvas.addEventListener('pointermove', (event) => {
   if (pressed !== 'mouse') return;
   const { x, y } = panelPoint(event);
-  sendToPanel({ type: 'mouse', action: 'move', x, y, buttons: panelButtons });
+  send({ type: 'mouse', action: 'move', x, y, buttons: panelButtons });
 });
 
 canvas.addEventListener('pointerup', (event) => {
@@ -207,7 +118,7 @@ canvas.addEventListener('pointerup', (event) => {
   const { x, y } = panelPoint(event);
   if (pressed === 'mouse') {
     panelButtons = 0;
-    sendToPanel({ type: 'mouse', action: 'up', x, y, buttons: 0 });
+    send({ type: 'mouse', action: 'up', x, y, buttons: 0 });
   } else {
     const control = controlAt(x, y);
     if (control && control.ref === pressed.ref) activate(control);
@@ -216,7 +127,7 @@ canvas.addEventListener('pointerup', (event) => {
 });
 
 canvas.addEventListener('pointercancel', () => {
-  if (pressed === 'mouse') sendToPanel({ type: 'mouse', action: 'up', x: 0, y: 0, buttons: 0 });
+  if (pressed === 'mouse') send({ type: 'mouse', action: 'up', x: 0, y: 0, buttons: 0 });
   panelButtons = 0;
   pressed = null;
 });
@@ -226,9 +137,9 @@ const isPressable = (control) => ['check', 'button', 'area'].includes(control.ki
 function activate(control) {
   if (control.kind === 'check') {
     const on = control.value === '1' || control.value === 'true';
-    sendToPanel({ type: 'set-value', label: control.ref, value: on ? '0' : '1' });
+    send({ type: 'set-value', label: control.ref, value: on ? '0' : '1' });
   } else {
-    sendToPanel({ type: 'press', label: control.ref });
+    send({ type: 'press', label: control.ref });
   }
 }
 
@@ -263,7 +174,7 @@ function closeField(commit) {
   field = null;
   fieldInput.hidden = true;
   if (commit && fieldInput.value !== (control.value || '')) {
-    sendToPanel({ type: 'set-value', label: control.ref, value: fieldInput.value });
+    send({ type: 'set-value', label: control.ref, value: fieldInput.value });
   }
 }
 

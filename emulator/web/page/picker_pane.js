@@ -8,7 +8,7 @@
 import { $ } from './dom.js';
 import { pageMessage } from './messages.js';
 import { send } from './net.js';
-import { state } from './state.js';
+import { itemById, state } from './state.js';
 
 const pickerPane = $('picker');
 const pickerTabs = $('picker-tabs');
@@ -16,6 +16,8 @@ const pickerPage = $('picker-page');
 const pickerNote = $('picker-note');
 const PICKER_MARGIN = 8;
 let pickerTab = ''; // the name of the tab shown
+// The pane's width, kept as it changes rather than read while rendering.
+let paneWidth = pickerPane.clientWidth;
 
 const rgb = (c) => `rgb(${c.map((v) => Math.max(0, Math.min(255, v))).join(',')})`;
 
@@ -25,10 +27,14 @@ const rgb = (c) => `rgb(${c.map((v) => Math.max(0, Math.min(255, v))).join(',')}
 let pickerDrawnFrom = '';
 let tabItemsDrawnFrom = '';
 
-export function renderPickerPane() {
+// The parts of the state the pane shows.
+const PANE_PARTS = ['picker', 'selection', 'items', 'editorItems', 'panel'];
+
+export function renderPickerPane(change) {
+  if (change && !PANE_PARTS.some((part) => change.parts.has(part))) return;
   const picker = state.picker;
   renderTabItems();
-  const from = JSON.stringify([picker, state.selection, pickerTab, pickerPane.clientWidth]);
+  const from = JSON.stringify([picker, state.selection, pickerTab, paneWidth]);
   if (from === pickerDrawnFrom) return;
   pickerDrawnFrom = from;
   const source = !picker ? '' : picker.source === 'file' ? picker.file : 'the open editor\u2019s export';
@@ -57,8 +63,7 @@ export function renderPickerPane() {
     return header;
   }));
 
-  const names = new Map((state.items || []).map((item) => [item.id, item.name]));
-  const selected = new Set((state.selection || []).map((id) => names.get(id)));
+  const selected = new Set((state.selection || []).map((id) => itemById(id)).filter(Boolean).map((item) => item.name));
   let width = 0, height = 0;
   const buttons = picker.tabs[shown].buttons.map((b, index) => {
     const node = document.createElement('button');
@@ -82,7 +87,7 @@ export function renderPickerPane() {
   pickerPage.style.width = `${width + 2 * PICKER_MARGIN}px`;
   pickerPage.style.height = `${height + 2 * PICKER_MARGIN}px`;
   // A page wider than the pane is shown smaller, so the whole tab is in sight.
-  const room = pickerPane.clientWidth;
+  const room = paneWidth;
   pickerPage.style.zoom = room > 0 ? String(Math.min(1, room / (width + 2 * PICKER_MARGIN))) : '1';
   pickerPage.replaceChildren(...buttons);
 }
@@ -133,4 +138,8 @@ function renderTabItems() {
   }));
 }
 
-window.addEventListener('resize', () => { if (state) renderPickerPane(); });
+new ResizeObserver(() => {
+  if (pickerPane.clientWidth === paneWidth) return;
+  paneWidth = pickerPane.clientWidth;
+  if (state) renderPickerPane();
+}).observe(pickerPane);

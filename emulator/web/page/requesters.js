@@ -6,7 +6,8 @@ import { state } from './state.js';
 
 let shownRequester = '';
 
-export function renderRequester() {
+export function renderRequester(change) {
+  if (!change.parts.has('requester')) return;
   const requester = state.requester;
   const key = requester ? JSON.stringify(requester) : '';
   if (key === shownRequester) return;

@@ -5,7 +5,8 @@ import { renderMessages } from './messages.js';
 import { send } from './net.js';
 import { state } from './state.js';
 
-export function renderSceneBar() {
+export function renderSceneBar(change) {
+  if (!['scene', 'messages', 'download'].some((part) => change.parts.has(part))) return;
   const scene = state.scene || {};
   $('scene-file').textContent = scene.file || '(no scene)';
   $('scene-form').textContent = scene.form ? `${scene.form} form` : '';

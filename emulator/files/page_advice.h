@@ -1,0 +1,55 @@
+// Advice to the kernel about large buffers (Linux's madvise; nothing
+// elsewhere). Huge pages where transparent huge pages are offered in
+// "madvise" mode: filling a few hundred megabytes a 4 KiB page at a time
+// costs more than reading the bytes into them. And pages handed back once
+// their bytes are no longer wanted, so that they do not count twice in a
+// peak.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace emu {
+
+// Asks for huge pages for the whole 2 MiB pages inside [data, data + size);
+// a hint only, and nothing for buffers smaller than a few of them.
+inline void preferHugePages(const void *data, size_t size) {
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    if (size < 4 * kHugePage) return;
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+// Makes room for `count` elements, the new storage advised as above.
+template <typename T> void reserveLarge(std::vector<T> &values, size_t count) {
+    if (count <= values.capacity()) return;
+    values.reserve(count);
+    preferHugePages(values.data(), values.capacity() * sizeof(T));
+}
+
+// Hands back the whole pages inside [data, data + size) of a private
+// buffer: they read as zeros from then on, and are memory again only when
+// written. For bytes the owner will not read again.
+inline void handBackPages(char *data, size_t size) {
+#if defined(MADV_DONTNEED)
+    static const auto kPage = static_cast<uintptr_t>(::getpagesize());
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+} // namespace emu

@@ -1,0 +1,281 @@
+// The Schematic view's pixels: each item a box coloured by its type at its
+// Schematic place (Y up), lines to parents, the selection outlined, and, at
+// a zoom where they can be read, the names (cut to the box) and a padlock on
+// locked items. Drawn on a canvas in the view's coordinates, and only what
+// is in sight: a scene of 50,000 items is one pass over a list, where as
+// elements it was 150,000 nodes for the browser to style, lay out and paint.
+
+// Schematic units to view pixels at zoom 1, and the size of an item's box.
+export const UNIT = 64;
+export const BOX_W = 84;
+export const BOX_H = 22;
+// Below this zoom a name would be under about 5 pixels high.
+export const READABLE_ZOOM = 0.45;
+// Below this zoom a box's outline would be under a quarter of a pixel.
+const OUTLINED_ZOOM = 0.25;
+const CORNER = 3;
+
+export const viewX = (item) => item.x * UNIT;
+export const viewY = (item) => -item.y * UNIT;
+
+// The colours are the theme's, from style.css.
+let colours = null;
+
+function theme(element) {
+  if (colours) return colours;
+  const style = getComputedStyle(element);
+  const read = (name) => style.getPropertyValue(name).trim();
+  colours = {
+    object: read('--object'), light: read('--light'), camera: read('--camera'), bone: read('--bone'),
+    outline: read('--schematic-outline'), link: read('--schematic-link'), label: read('--schematic-label'),
+    lock: read('--schematic-lock'),
+    selected: read('--accent'), primary: read('--schematic-primary'),
+  };
+  return colours;
+}
+
+// A name wider than its box is cut to fit, with an ellipsis; the item's
+// element holds the whole name as its tooltip. Widths are measured once per
+// name, at the label's size in view units.
+const LABEL_FONT = '11px "DejaVu Sans", sans-serif';
+const measure = document.createElement('canvas').getContext('2d');
+measure.font = LABEL_FONT;
+const fittedNames = new Map();
+
+function fittedName(name) {
+  let fitted = fittedNames.get(name);
+  if (fitted !== undefined) return fitted;
+  const room = BOX_W - 8;
+  fitted = name;
+  if (measure.measureText(name).width > room) {
+    const chars = [...name];
+    while (chars.length > 1 && measure.measureText(`${chars.join('')}…`).width > room) chars.pop();
+    fitted = `${chars.join('')}…`;
+  }
+  fittedNames.set(name, fitted);
+  return fitted;
+}
+
+// The padlock, in view units about the box's centre.
+const LOCK = new Path2D(`M${BOX_W / 2 - 11} ${-BOX_H / 2 - 1}h8v6h-8z m1.5 0v-2.5a2.5 2.5 0 0 1 5 0v2.5`);
+
+// Colours as the bytes of one pixel of ImageData (R, G, B, A in memory
+// order), for the pixel painter.
+const pixelColours = new Map();
+
+function pixelColour(colour, alpha) {
+  const key = `${colour} ${alpha}`;
+  let value = pixelColours.get(key);
+  if (value === undefined) {
+    measure.fillStyle = colour;
+    const hex = measure.fillStyle; // "#rrggbb"
+    const [r, g, b] = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
+    value = ((Math.round(alpha * 255) << 24) | (b << 16) | (g << 8) | r) >>> 0;
+    pixelColours.set(key, value);
+  }
+  return value;
+}
+
+// Far out, boxes are a few pixels and tens of thousands are in sight: they
+// and their links are written straight into the canvas's pixels, where a
+// drawing call each costs several times as much. A view point p is at the
+// device pixel d + scale × p.
+// Each canvas's pixels, kept between drawings, as they are shown: a frame
+// of the drag then allocates nothing for the collector to clear up, and a
+// region can be painted again on its own.
+const images = new WeakMap();
+
+function canvasImage(context) {
+  const width = context.canvas.width, height = context.canvas.height;
+  let kept = images.get(context.canvas);
+  if (!kept || kept.image.width !== width || kept.image.height !== height) {
+    const image = context.createImageData(width, height);
+    kept = { image, pixels: new Uint32Array(image.data.buffer) };
+    images.set(context.canvas, kept);
+  }
+  return kept;
+}
+
+// Paints the device pixels of `box` ({x0, y0, x1, y1}, ends excluded).
+function paintPixels(context, { shown, shownCount, links, linkCount, view, c, box }) {
+  const width = context.canvas.width;
+  const { image, pixels } = canvasImage(context);
+  const { x0, y0, x1, y1 } = box;
+  for (let y = y0; y < y1; y++) pixels.fill(0, y * width + x0, y * width + x1);
+  const { scale, dx, dy } = view;
+  const linkColour = pixelColour(c.link, 1);
+  for (let i = 0; i < linkCount; i += 4) {
+    const ax = dx + scale * links[i], ay = dy + scale * links[i + 1];
+    const bx = dx + scale * links[i + 2], by = dy + scale * links[i + 3];
+    const steps = Math.ceil(Math.max(Math.abs(bx - ax), Math.abs(by - ay)));
+    for (let step = 0; step <= steps; step++) {
+      const t = steps === 0 ? 0 : step / steps;
+      const px = Math.round(ax + (bx - ax) * t), py = Math.round(ay + (by - ay) * t);
+      if (px >= x0 && px < x1 && py >= y0 && py < y1) pixels[py * width + px] = linkColour;
+    }
+  }
+  const colours = {};
+  for (const type of ['object', 'light', 'camera', 'bone']) {
+    colours[type] = pixelColour(c[type], 1);
+    colours[`${type} missing`] = pixelColour(c[type], 0.5);
+  }
+  const w = Math.max(1, Math.round(scale * BOX_W)), h = Math.max(1, Math.round(scale * BOX_H));
+  for (let i = 0; i < shownCount; i++) {
+    const item = shown[i].item;
+    const colour = colours[item.missing ? `${item.type} missing` : item.type] || colours.object;
+    const left = Math.round(dx + scale * (item.x * UNIT - BOX_W / 2));
+    const top = Math.round(dy + scale * (-item.y * UNIT - BOX_H / 2));
+    const from = Math.max(x0, left), to = Math.min(x1, left + w);
+    if (to <= from) continue;
+    for (let y = Math.max(y0, top), end = Math.min(y1, top + h); y < end; y++) {
+      for (let x = y * width + from, stop = y * width + to; x < stop; x++) pixels[x] = colour;
+    }
+  }
+  context.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+}
+
+// Closer in, fewer are in sight, drawn as paths: one per colour, the fills,
+// then the outlines over them.
+function paintPaths(context, { shown, links, linkCount, zoom, c }) {
+  context.beginPath();
+  for (let i = 0; i < linkCount; i += 4) {
+    context.moveTo(links[i], links[i + 1]);
+    context.lineTo(links[i + 2], links[i + 3]);
+  }
+  context.lineWidth = 1.5 / zoom;
+  context.strokeStyle = c.link;
+  context.stroke();
+
+  const fills = new Map();
+  const outlined = [], dashed = [];
+  for (const record of shown) {
+    const key = `${record.item.type}${record.item.missing ? ' missing' : ''}`;
+    if (!fills.has(key)) fills.set(key, []);
+    fills.get(key).push(record);
+    if (!record.selected) (record.item.missing ? dashed : outlined).push(record);
+  }
+  for (const [key, group] of fills) {
+    const [type, missing] = key.split(' ');
+    outline(context, zoom, group, () => {
+      context.globalAlpha = missing ? 0.5 : 1;
+      context.fillStyle = c[type] || c.object;
+      context.fill();
+      context.globalAlpha = 1;
+    });
+  }
+  context.strokeStyle = c.outline;
+  context.lineWidth = 1;
+  if (zoom >= OUTLINED_ZOOM) outline(context, zoom, outlined, () => context.stroke());
+  context.setLineDash([3, 2]);
+  outline(context, zoom, dashed, () => context.stroke());
+  context.setLineDash([]);
+}
+
+// One path of the boxes of `records`, then `paint()`.
+function outline(context, zoom, records, paint) {
+  if (records.length === 0) return;
+  const round = zoom * CORNER >= 0.5;
+  context.beginPath();
+  for (const record of records) {
+    const x = viewX(record.item) - BOX_W / 2, y = viewY(record.item) - BOX_H / 2;
+    if (round) context.roundRect(x, y, BOX_W, BOX_H, CORNER); else context.rect(x, y, BOX_W, BOX_H);
+  }
+  paint();
+}
+
+// Below this size on screen a box is painted as pixels.
+const PIXEL_BOX_W = 12;
+
+// The links in sight (x1, y1, x2, y2 each) and the records drawn, kept
+// between drawings for the same reason as the pixels.
+let links = new Float64Array(0);
+const shownBuffer = [];
+
+// Draws on `context` (`width` × `height` CSS pixels at `ratio` device
+// pixels each) what `records` ({item, selected, primary}, in scene order)
+// show under `camera` ({x, y, zoom}: view point p is at camera + zoom × p),
+// in `region` ({left, top, right, bottom} in view units) alone when one is
+// given, else everywhere. `drawn(record)` picks the records drawn; the link
+// from a record to its parent's record (`record.parent`, or null) is drawn
+// when `linked(child, parent)` agrees. Answers how many items were drawn.
+export function drawSchematic(context, { width, height, ratio, camera, records, drawn, linked, region = null }) {
+  const c = theme(context.canvas);
+  const zoom = camera.zoom;
+  const scale = ratio * zoom;
+  // What is painted, in device pixels, and in view units with room for a
+  // box beyond it (an item just outside reaches in).
+  const deviceX = (x) => ratio * camera.x + scale * x, deviceY = (y) => ratio * camera.y + scale * y;
+  const box = { x0: 0, y0: 0, x1: context.canvas.width, y1: context.canvas.height };
+  if (region) {
+    box.x0 = Math.max(box.x0, Math.floor(deviceX(region.left)) - 2);
+    box.y0 = Math.max(box.y0, Math.floor(deviceY(region.top)) - 2);
+    box.x1 = Math.min(box.x1, Math.ceil(deviceX(region.right)) + 2);
+    box.y1 = Math.min(box.y1, Math.ceil(deviceY(region.bottom)) + 2);
+    if (box.x1 <= box.x0 || box.y1 <= box.y0) return 0;
+  }
+  const left = (box.x0 / ratio - camera.x) / zoom - BOX_W, right = (box.x1 / ratio - camera.x) / zoom + BOX_W;
+  const top = (box.y0 / ratio - camera.y) / zoom - BOX_H, bottom = (box.y1 / ratio - camera.y) / zoom + BOX_H;
+  const inSight = (x, y) => x > left && x < right && y > top && y < bottom;
+  context.setTransform(1, 0, 0, 1, 0, 0);
+  context.save();
+  context.beginPath();
+  context.rect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  context.clip();
+  context.clearRect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+
+  if (links.length < 4 * records.length) links = new Float64Array(4 * records.length);
+  let linkCount = 0;
+  for (let i = 0; i < records.length; i++) {
+    const record = records[i];
+    const parent = record.parent;
+    if (!parent || !linked(record, parent)) continue;
+    const x1 = viewX(record.item), y1 = viewY(record.item), x2 = viewX(parent.item), y2 = viewY(parent.item);
+    if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) || (y1 > bottom && y2 > bottom)) {
+      continue;
+    }
+    links[linkCount++] = x1;
+    links[linkCount++] = y1;
+    links[linkCount++] = x2;
+    links[linkCount++] = y2;
+  }
+  let shownCount = 0;
+  for (let i = 0; i < records.length; i++) {
+    const record = records[i];
+    if (drawn(record) && inSight(viewX(record.item), viewY(record.item))) shownBuffer[shownCount++] = record;
+  }
+  shownBuffer.length = shownCount;
+  const shown = shownBuffer;
+
+  if (zoom * BOX_W < PIXEL_BOX_W) {
+    const view = { scale, dx: ratio * camera.x, dy: ratio * camera.y };
+    paintPixels(context, { shown, shownCount, links, linkCount, view, c, box });
+  }
+  context.setTransform(scale, 0, 0, scale, ratio * camera.x, ratio * camera.y);
+  if (zoom * BOX_W >= PIXEL_BOX_W) paintPaths(context, { shown, links, linkCount, zoom, c });
+
+  // The selection stays visible at any zoom.
+  context.lineWidth = Math.max(2.5, 1.5 / zoom);
+  context.strokeStyle = c.selected;
+  outline(context, zoom, shown.filter((r) => r.selected && !r.primary), () => context.stroke());
+  context.strokeStyle = c.primary;
+  outline(context, zoom, shown.filter((r) => r.primary), () => context.stroke());
+
+  if (zoom >= READABLE_ZOOM) {
+    context.font = LABEL_FONT;
+    context.textAlign = 'center';
+    context.textBaseline = 'middle';
+    context.fillStyle = c.label;
+    for (const record of shown) context.fillText(fittedName(record.item.name), viewX(record.item), viewY(record.item));
+    context.fillStyle = context.strokeStyle = c.lock;
+    context.lineWidth = 1.3;
+    for (const record of shown) {
+      if (!record.item.locked) continue;
+      const x = viewX(record.item), y = viewY(record.item);
+      context.setTransform(scale, 0, 0, scale, ratio * (camera.x + zoom * x), ratio * (camera.y + zoom * y));
+      context.fill(LOCK);
+      context.stroke(LOCK);
+    }
+  }
+  context.restore();
+  return shown.length;
+}
