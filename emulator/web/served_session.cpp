@@ -13,6 +13,8 @@
 #include "lwpanel.h"
 #include "script/panel_reader.h"
 #include "services/layout_services.h"
+#include "scene/view_arrangement.h"
+#include "session/item_mirror.h"
 #include "session/session.h"
 #include "ui/panel_surface.h"
 #include "web/content_path.h"
@@ -221,6 +223,28 @@ struct ServedSession::Actions {
         return {};
     }
 
+    // No IDs: the selection, or every unlocked item when nothing is selected.
+    static ActionReply arrange(ServedSession &self, Session &host, const WebAction &action) {
+        ArrangeView view = ArrangeView::Front;
+        std::string reason;
+        if (!arrangeViewNamed(action.view, view)) return refused("no view \"" + action.view + "\"");
+        uint64_t before = host.changes();
+        if (!host.arrangeFromView(view, action.ids, ArrangeOptions{.scale = action.scale}, reason))
+            return refused(reason);
+        self.sceneChanged_ = self.sceneChanged_ || host.changes() != before;
+        return {};
+    }
+
+    static ActionReply mirror(ServedSession &self, Session &host, const WebAction &action) {
+        if (action.ids.empty()) return refused("no items to mirror");
+        MirrorReport report;
+        std::string reason;
+        if (!mirrorItems(host, action.ids, action.axis, report, reason)) return refused(reason);
+        self.notice(mirrorSummary(report));
+        self.sceneChanged_ = self.sceneChanged_ || !report.moved.empty();
+        return {};
+    }
+
     static constexpr Row rows[] = {
         {ActionType::Mouse, mouse},
         {ActionType::Key, key},
@@ -241,6 +265,8 @@ struct ServedSession::Actions {
         {ActionType::RenameItem, renameItem},
         {ActionType::DeleteItems, deleteItems},
         {ActionType::ParentItem, parentItem},
+        {ActionType::ArrangeFromView, arrange},
+        {ActionType::MirrorItems, mirror},
     };
 };
 

@@ -213,6 +213,28 @@ bool setMoves(const char *f, const json &v, WebAction &a, std::string &r) {
     return true;
 }
 
+bool setView(const char *f, const json &v, WebAction &a, std::string &r) {
+    int index = 0;
+    if (!readWord(f, v, {"front", "side", "top"}, index, r)) return false;
+    a.view = index == 0 ? "front" : index == 1 ? "side" : "top";
+    return true;
+}
+
+bool setScale(const char *f, const json &v, WebAction &a, std::string &r) {
+    double scale = 0;
+    if (!readCoordinate(f, v, scale, r)) return false;
+    if (scale <= 0) return fail(r, std::string("\"") + f + "\" must be positive");
+    a.scale = scale;
+    return true;
+}
+
+bool setAxis(const char *f, const json &v, WebAction &a, std::string &r) {
+    double axis = 0;
+    if (!readCoordinate(f, v, axis, r)) return false;
+    a.axis = axis;
+    return true;
+}
+
 bool setAnswerKind(const char *f, const json &v, WebAction &a, std::string &r) {
     int index = 0;
     if (!readWord(f, v, {"file", "color"}, index, r)) return false;
@@ -259,6 +281,10 @@ const std::vector<ActionRule> &rules() {
         {"rename-item", ActionType::RenameItem, {{"id", true, setId}, {"name", true, setName}}},
         {"delete-items", ActionType::DeleteItems, {{"ids", true, setIds}}},
         {"parent-item", ActionType::ParentItem, {{"id", true, setId}, {"parent", false, setParent}}},
+        {"arrange-from-view",
+         ActionType::ArrangeFromView,
+         {{"view", true, setView}, {"ids", false, setIds}, {"scale", false, setScale}}},
+        {"mirror-items", ActionType::MirrorItems, {{"ids", true, setIds}, {"axis", false, setAxis}}},
     };
     return table;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,8 @@ enum class ActionType {
     RenameItem,
     DeleteItems,
     ParentItem,
+    ArrangeFromView,
+    MirrorItems,
 };
 
 enum class PointerAction { Down, Move, Up };
@@ -65,6 +68,9 @@ struct WebAction {
     int r = 0, g = 0, b = 0;                     // answer a colour picker
     std::string file;                            // open, open-picker (empty: the editor's picker)
     int tab = 0, button = 0;                     // click-picker (0 is the first)
+    std::string view;                            // arrange-from-view: front, side or top
+    std::optional<double> scale;                 // arrange-from-view (none: fitted)
+    std::optional<double> axis;                  // mirror-items (none: the centre line)
 };
 
 // False with `reason` (one line, no trailing newline) for anything but one of

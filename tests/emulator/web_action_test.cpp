@@ -2,6 +2,7 @@
 // every malformed body is refused with its one-line reason.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,34 @@ TEST(WebActionTest, ItemEditsDecodeToTheirItems) {
     }
 }
 
+struct ViewEdit {
+    const char *body;
+    ActionType type;
+    const char *view;
+    std::optional<double> scale, axis;
+    std::vector<uint32_t> ids;
+};
+
+TEST(WebActionTest, ArrangeAndMirrorDecodeToTheirViewsAndAxes) {
+    const ViewEdit cases[] = {
+        {R"({"type":"arrange-from-view","view":"front"})", ActionType::ArrangeFromView, "front", {}, {}, {}},
+        {R"({"type":"arrange-from-view","view":"top","scale":2.5,"ids":["1"]})", ActionType::ArrangeFromView, "top",
+         2.5, {}, {1}},
+        {R"({"type":"mirror-items","ids":["10000004"]})", ActionType::MirrorItems, "", {}, {}, {0x10000004u}},
+        {R"({"type":"mirror-items","ids":["1","2"],"axis":-1.5})", ActionType::MirrorItems, "", {}, -1.5, {1, 2}},
+    };
+    for (const ViewEdit &edit : cases) {
+        WebAction action;
+        std::string reason;
+        ASSERT_TRUE(emu::decodeAction(edit.body, action, reason)) << edit.body << ": " << reason;
+        EXPECT_EQ(action.type, edit.type) << edit.body;
+        EXPECT_EQ(action.view, edit.view) << edit.body;
+        EXPECT_EQ(action.scale, edit.scale) << edit.body;
+        EXPECT_EQ(action.axis, edit.axis) << edit.body;
+        EXPECT_EQ(action.ids, edit.ids) << edit.body;
+    }
+}
+
 struct Malformed {
     const char *body;
     const char *reason;
@@ -146,6 +175,10 @@ TEST(WebActionTest, MalformedBodiesAreRefusedWithTheirReason) {
         {R"({"type":"parent-item","parent":null})", "parent-item: missing field \"id\""},
         {R"({"type":"parent-item","id":"1","parent":"g"})", "parent-item: \"parent\" must hold hexadecimal item IDs"},
         {R"({"type":"delete-items"})", "delete-items: missing field \"ids\""},
+        {R"({"type":"arrange-from-view"})", "arrange-from-view: missing field \"view\""},
+        {R"({"type":"arrange-from-view","view":"back"})", "arrange-from-view: \"view\" must be one of front, side, top"},
+        {R"({"type":"arrange-from-view","view":"side","scale":0})", "arrange-from-view: \"scale\" must be positive"},
+        {R"({"type":"mirror-items","ids":["1"],"axis":"x"})", "mirror-items: \"axis\" must be a number"},
         {R"({"type":"delete-items","ids":"10000000"})", "delete-items: \"ids\" must be a list"},
         {R"({"type":"delete-items","ids":[null]})", "delete-items: \"ids\" must be a string"},
         {"[[[[[[[[[[1]]]]]]]]]]", "the request body nests too deep"},

@@ -26,6 +26,7 @@ export function renderItemEdits(change) {
   $('rename-button').disabled = count !== 1;
   $('parent-button').disabled = count !== 1;
   $('delete-button').disabled = count === 0;
+  $('mirror-button').disabled = count === 0;
 }
 
 // Whether every {id, name} still names the same item in the state now.
@@ -155,6 +156,12 @@ onDialogButtons(deleteDialog, async (ok) => {
 });
 
 $('delete-button').addEventListener('click', confirmDelete);
+
+// What moved, and what was left alone, comes back in the message window.
+$('mirror-button').addEventListener('click', () => {
+  const chosen = selected();
+  if (chosen.length > 0) send({ type: 'mirror-items', ids: chosen.map((item) => item.id) });
+});
 
 // The Delete key, unless it is typing (a text field) or the editor panel's.
 const takesDelete = (target) => target && (target.isContentEditable || target.closest('input, textarea, select, #panel'));

@@ -3,6 +3,7 @@
 // state it publishes (state.js) and sends the user's actions (net.js). The
 // panes are rendered in this order whenever the state changes, each told
 // what changed.
+import { renderArrange } from './arrange.js';
 import { renderItemEdits } from './item_edits.js';
 import { renderItemList } from './item_list.js';
 import { renderMasters } from './masters.js';
@@ -15,6 +16,7 @@ import { onState, startState } from './state.js';
 
 onState(renderSceneBar);
 onState(renderSchematic);
+onState(renderArrange);
 onState(renderItemList);
 onState(renderItemEdits);
 onState(renderMasters);
