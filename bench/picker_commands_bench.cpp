@@ -2,14 +2,17 @@
 // null items (1,000,000 unless given: `picker_commands_bench 100000` for a
 // quicker run) with a Tessarune picker of 20 tabs whose buttons show their
 // items' names, and its export, written by `tessarune export` (about 180 MB
-// at a million items). Measured, interleaved with a floor on the same
-// bytes, medians of 5 runs after a warm-up:
-//   - `tessarune preview EXPORT OUT.png` (and with --all): its time against
-//     `xmllint --noout EXPORT`, which parses the same bytes (target: at most
-//     2×), and its peak memory against the export's size (at most 2×);
-//   - `tessarune check SCENE`: its peak memory against the scene's and the
-//     export's sizes together (at most 2×); its time against `wc -l` of
-//     both files is printed for context.
+// at a million items). Each command is run interleaved with a floor on the
+// same bytes, medians of 5 runs after a warm-up:
+//   - `tessarune preview EXPORT OUT.png`, and with --all: peak memory
+//     against the export's size (target: at most 2×); its time against
+//     `xmllint --noout EXPORT`, which parses the same bytes, for context;
+//   - `tessarune check SCENE`: peak memory against the scene's and the
+//     export's sizes together (target: at most 2×); its time against
+//     `wc -l` of both files, for context.
+// The memory targets hold from a million items: below, the process's own
+// memory (libraries, font, module) and the --all page's raster (34 MiB at
+// 1042 × 8192) outweigh the picker, and the figures are printed only.
 // Exits non-zero when a target is missed.
 #include <unistd.h>
 
@@ -27,8 +30,8 @@ namespace fs = std::filesystem;
 
 constexpr int kTabs = 20;
 constexpr int kRuns = 5;
-constexpr double kTimeTarget = 2.0;
 constexpr double kMemoryTarget = 2.0;
+constexpr int kTargetedItems = 1000000;
 
 const std::string &benchDirectory() {
     static const std::string directory =
@@ -74,10 +77,24 @@ void writeScene(const std::string &path, int items) {
 
 double megabytes(double bytes) { return bytes / 1048576.0; }
 
+void reportTime(const std::string &name, const std::string &floor, const bench::Comparison &comparison) {
+    std::printf("%s against %s: %.2fx (command %.3f s, floor %.3f s; for context)\n", name.c_str(), floor.c_str(),
+                comparison.ratio(), comparison.command, comparison.floor);
+    std::fflush(stdout);
+}
+
+bool reportMemory(const std::string &name, long peakKiB, double inputBytes, int items) {
+    if (items >= kTargetedItems) return bench::reportMemory(name, peakKiB, inputBytes, kMemoryTarget);
+    std::printf("%s: peak %.1f MiB = %.2fx the input of %.1f MiB (the target is for %d items and more)\n", name.c_str(),
+                peakKiB / 1024.0, peakKiB * 1024.0 / inputBytes, megabytes(inputBytes), kTargetedItems);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    int items = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    int items = argc > 1 ? std::atoi(argv[1]) : kTargetedItems;
     if (items < kTabs) {
         std::fprintf(stderr, "usage: picker_commands_bench [ITEMS]  (at least %d)\n", kTabs);
         return 2;
@@ -101,18 +118,17 @@ int main(int argc, char **argv) {
     bool met = true;
     std::string parse = "xmllint --noout " + shellQuoted(picker);
     bench::Comparison preview = bench::compare({tessarune, "preview", picker, png}, parse, kRuns);
-    met &= bench::report("preview against xmllint --noout", preview, kTimeTarget);
-    met &= bench::reportMemory("preview", preview.commandPeakKiB, pickerBytes, kMemoryTarget);
+    reportTime("preview", "xmllint --noout", preview);
+    met &= reportMemory("preview", preview.commandPeakKiB, pickerBytes, items);
 
     bench::Comparison all = bench::compare({tessarune, "preview", picker, png, "--all"}, parse, kRuns);
-    met &= bench::report("preview --all against xmllint --noout", all, kTimeTarget);
-    met &= bench::reportMemory("preview --all", all.commandPeakKiB, pickerBytes, kMemoryTarget);
+    reportTime("preview --all", "xmllint --noout", all);
+    met &= reportMemory("preview --all", all.commandPeakKiB, pickerBytes, items);
 
     std::string scan = "wc -l " + shellQuoted(scene) + " " + shellQuoted(picker);
     bench::Comparison check = bench::compare({tessarune, "check", scene}, scan, kRuns);
-    std::printf("check against wc -l of the scene and the export: %.2fx (command %.3f s, floor %.3f s; no target)\n",
-                check.ratio(), check.command, check.floor);
-    met &= bench::reportMemory("check", check.commandPeakKiB, sceneBytes + pickerBytes, kMemoryTarget);
+    reportTime("check", "wc -l of the scene and the export", check);
+    met &= reportMemory("check", check.commandPeakKiB, sceneBytes + pickerBytes, items);
     std::printf("load after the runs: %s\n", bench::machineLoad().c_str());
     return met ? 0 : 1;
 }

@@ -9,7 +9,9 @@
 //           fitted), against `wc -l` of the scene then `cat` of an export of
 //           the same size into a file (target at 1M: at most 4x);
 //   memory  the peak resident memory of the load run, less that of a run
-//           that loads an empty scene, against the file (at most 1.5x).
+//           that loads an empty scene, against the file (at most 1.5x);
+// and, without targets, the binary form: `convert --binary` against `dd
+// conv=fsync`, and the load of the binary scene against `wc -l` of it.
 // Every figure is printed at both sizes; the exit status is 1 when a target
 // is missed. The scenes are written under the temporary directory and
 // removed at the end.
@@ -77,11 +79,13 @@ void writeScene(const std::string &path, int items) {
 
 void writeFile(const std::string &path, const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
 
-// A comparison at a size its target is not set for: the figure alone.
-bool figure(const std::string &name, const bench::Comparison &comparison, double target, bool targeted) {
+// A comparison at a size its target is not set for, or one without a
+// target: the figure alone.
+bool figure(const std::string &name, const bench::Comparison &comparison, double target, bool targeted,
+            const char *why = "the target is set at the larger size") {
     if (targeted) return bench::report(name, comparison, target);
-    std::printf("%s: %.2fx (command %.3f s, floor %.3f s; the target is set at the larger size)\n", name.c_str(),
-                comparison.ratio(), comparison.command, comparison.floor);
+    std::printf("%s: %.2fx (command %.3f s, floor %.3f s; %s)\n", name.c_str(), comparison.ratio(), comparison.command,
+                comparison.floor, why);
     return true;
 }
 
@@ -127,6 +131,20 @@ int main() {
             std::printf("  convert --text: the scene did not come back byte for byte\n");
             met = false;
         }
+
+        std::string binary = at("scene" + name + ".lwsb");
+        bench::Comparison toBinary = bench::compare(
+            {tessarune, "convert", "--binary", scene, binary},
+            "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) + " conv=fsync status=none");
+        figure("  convert --binary (against dd conv=fsync)", toBinary, 0, false, "no target");
+        writeFile(at("loadb" + name + ".tess"), "load scene" + name + ".lwsb\n");
+        bench::Comparison loadBinary =
+            bench::compare({tessarune, "run", at("loadb" + name + ".tess")}, "wc -l " + shellWord(binary));
+        figure("  load of the binary form (run, against wc -l)", loadBinary, 0, false, "no target");
+        std::printf("  load of the binary form, peak memory of the whole process: %.1f MiB = %.2fx the file\n",
+                    loadBinary.commandPeakKiB / 1024.0,
+                    loadBinary.commandPeakKiB * 1024.0 / static_cast<double>(fs::file_size(binary)));
+        fs::remove(binary, ignored);
 
         std::string xml = at("picker" + name + ".xml");
         if (bench::run({tessarune, "export", scene, xml}).status != 0) {

@@ -44,6 +44,16 @@ emu::Session &fuzzSession() {
     return *session;
 }
 
+// The commands, messages, log and service requests an input left behind.
+// Forgotten as the input ends too: an input that ends with more allocations
+// than frees is run again under the leak checker.
+void forgetWhatTheSessionRecorded(emu::Session &session) {
+    session.commands.clear();
+    session.messages.clear();
+    session.log.clear();
+    session.services.clearRequests();
+}
+
 [[noreturn]] void fail(const char *what) {
     std::fprintf(stderr, "editor fuzz: %s\n", what);
     std::abort();
@@ -110,13 +120,7 @@ void controlEvent(FuzzedDataProvider &input, emu::Panel &panel) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     emu::Session &session = fuzzSession();
-    session.commands.clear();
-    session.messages.clear();
-    session.log.clear();
-    // The service table keeps every request it answered; an input that left
-    // them would end with more allocations than frees, which libFuzzer takes
-    // for a leak and runs again under the leak checker.
-    session.services.clearRequests();
+    forgetWhatTheSessionRecorded(session);
     FuzzedDataProvider input(data, size);
     session.screen.setTextHeight(input.ConsumeBool() ? 14 : input.ConsumeIntegralInRange<int>(1, 300));
 
@@ -201,5 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     destroyEditorPanel();
     freeCharacter(character);
     std::remove(exportPath.c_str());
+    forgetWhatTheSessionRecorded(session);
     return 0;
 }

@@ -62,6 +62,7 @@ bool preview(const PreviewCommandOptions &options, std::string &error) {
     PreviewOptions drawing;
     drawing.tab = options.tab;
     drawing.all = options.all;
+    drawing.listButtons = false;
     drawing.selected.insert(options.select.begin(), options.select.end());
     std::unordered_set<std::string> names;
     if (!options.scene.empty()) {

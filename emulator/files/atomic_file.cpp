@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,7 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
     target_ = target;
     error_.clear();
     buffer_.clear();
+    size_ = handedToDisk_ = 0;
     // Only lstat and stat look at the target: a FIFO or device is never opened.
     struct stat link {};
     bool exists = ::lstat(target.c_str(), &link) == 0;
@@ -96,13 +98,26 @@ bool AtomicFile::open(const std::string &target, std::string &error) {
     return true;
 }
 
+// Large pieces go in steps, each handed to the disk as soon as it is
+// written, so that the flush at the commit finds little left to do and the
+// disk works while the rest is being made.
 bool AtomicFile::writeAll(std::string_view bytes) {
+    constexpr size_t kStep = 8 << 20;
     size_t written = 0;
     while (written < bytes.size()) {
-        ssize_t step = fileSystemCalls().write(fd_, bytes.data() + written, bytes.size() - written);
+        ssize_t step = fileSystemCalls().write(fd_, bytes.data() + written, std::min(kStep, bytes.size() - written));
         if (step < 0 && errno == EINTR) continue;
         if (step <= 0) return fail("cannot write", step == 0 ? EIO : errno);
         written += static_cast<size_t>(step);
+        size_ += static_cast<uint64_t>(step);
+#if defined(SYNC_FILE_RANGE_WRITE)
+        if (size_ - handedToDisk_ >= kStep) {
+            // Only a start: errors show in the flush at the commit.
+            ::sync_file_range(fd_, static_cast<off_t>(handedToDisk_), static_cast<off_t>(size_ - handedToDisk_),
+                              SYNC_FILE_RANGE_WRITE);
+            handedToDisk_ = size_;
+        }
+#endif
     }
     return true;
 }

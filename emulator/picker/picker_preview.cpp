@@ -161,8 +161,9 @@ bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Font &
             bool selected = shownSelected(item, options);
             bool broken = options.sceneNames != nullptr && options.sceneNames->count(item.name) == 0;
             drawButton(item, page.pageTop, selected, broken, font, drawn.image);
-            drawn.buttons.push_back({page.tab, i, item.x, clampToInt(static_cast<long>(page.pageTop) + item.y), item.w,
-                                     item.h, selected, broken});
+            if (options.listButtons)
+                drawn.buttons.push_back({page.tab, i, item.x, clampToInt(static_cast<long>(page.pageTop) + item.y),
+                                         item.w, item.h, selected, broken});
         }
     }
     preview = std::move(drawn);

@@ -27,6 +27,9 @@ struct PreviewOptions {
     std::unordered_set<std::string> selected;
     // When set, a button whose item name is none of these is marked broken.
     const std::unordered_set<std::string> *sceneNames = nullptr;
+    // False leaves Preview::buttons empty, for a caller that only wants the
+    // image (a million buttons take 40 MB).
+    bool listButtons = true;
 };
 
 // A button as drawn, in image coordinates.

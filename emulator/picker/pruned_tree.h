@@ -45,8 +45,8 @@ class PrunedTree {
   private:
     struct Level {
         xmlNode *node = nullptr;
-        bool keep = false;           // held whole for the handler
-        size_t children = 0;         // added so far
+        bool keep = false;            // held whole for the handler
+        size_t children = 0;          // added so far
         xmlNode *unsettled = nullptr; // the first child not yet settled
         size_t unsettledIndex = 0;
     };

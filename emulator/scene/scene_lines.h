@@ -95,7 +95,8 @@ template <typename Visit> bool forEachLineFrom(std::string_view bytes, size_t fr
         size_t next = newline == bytes.size() ? newline : newline + 1;
         size_t end = newline;
         if (end > start && bytes[end - 1] == '\r') end -= 1;
-        if (!visit(SceneLine{bytes.substr(start, end - start), bytes.substr(start, next - start), start, number++}))
+        const char *at = bytes.data() + start;
+        if (!visit(SceneLine{std::string_view(at, end - start), std::string_view(at, next - start), start, number++}))
             return false;
         start = next;
     }

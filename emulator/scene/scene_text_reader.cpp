@@ -139,8 +139,10 @@ class TextSceneReader {
     }
 
     [[gnu::always_inline]] bool bodyLine(const SceneLine &line) {
-        if (!startsWithWord(line.text.substr(words::skipBlanks(line.text)), "EndPlugin"))
-            return body_->addLine(line.text, line.number, reason_);
+        size_t at = words::skipBlanks(line.text);
+        if (at == line.text.size() || line.text[at] != 'E' ||
+            !startsWithWord(line.text.substr(at), "EndPlugin"))
+            return body_->addLine(line.text, line.number, reason_, at);
         return endBlock(line);
     }
 

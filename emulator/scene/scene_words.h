@@ -19,11 +19,16 @@ inline size_t skipBlanks(std::string_view text, size_t from = 0) {
     return from;
 }
 
+// The index of the first blank of `text` at or after `from`, or its size.
+inline size_t skipWord(std::string_view text, size_t from) {
+    while (from < text.size() && !isBlank(text[from])) ++from;
+    return from;
+}
+
 // The next word of `rest`, which is left holding what follows it.
 inline std::string_view next(std::string_view &rest) {
     size_t begin = skipBlanks(rest);
-    size_t end = begin;
-    while (end < rest.size() && !isBlank(rest[end])) ++end;
+    size_t end = skipWord(rest, begin);
     std::string_view word = rest.substr(begin, end - begin);
     rest.remove_prefix(end);
     return word;

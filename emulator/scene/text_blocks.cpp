@@ -110,7 +110,7 @@ TextBlockParser::TextBlockParser(std::string_view source, size_t expectedBytes, 
     if (keep_) blocks_.tokens.reserve(expectedBytes / 6);
 }
 
-bool TextBlockParser::addLine(std::string_view line, int number, std::string &reason) {
+bool TextBlockParser::addLine(std::string_view line, int number, std::string &reason, size_t firstWord) {
     auto offsetOf = [&](size_t i) { return static_cast<uint32_t>(line.data() + i - blocks_.source.data()); };
     std::vector<TextToken> &tokens = blocks_.tokens;
     auto add = [&](TextToken token) {
@@ -118,7 +118,7 @@ bool TextBlockParser::addLine(std::string_view line, int number, std::string &re
     };
     const char *first = blocks_.text.empty() ? line.data() : blocks_.text.data();
     blocks_.text = std::string_view(first, static_cast<size_t>(line.data() + line.size() - first));
-    size_t i = 0;
+    size_t i = firstWord;
     while (i < line.size()) {
         char c = line[i];
         if (isSpace(c)) {

@@ -45,8 +45,10 @@ class TextBlockParser {
     // token list.
     explicit TextBlockParser(std::string_view source, size_t expectedBytes = 0, TextTokens keep = TextTokens::Kept);
     // `line` lies inside the source, after the line given before it, as
-    // forEachLine splits them; false with `reason` for damaged text.
-    bool addLine(std::string_view line, int number, std::string &reason);
+    // forEachLine splits them; false with `reason` for damaged text. A
+    // caller that has passed over the line's leading blanks says where they
+    // end.
+    bool addLine(std::string_view line, int number, std::string &reason, size_t firstWord = 0);
     int depth() const { return static_cast<int>(open_.size()); }
     int innermostOpenLine() const { return open_.empty() ? 0 : open_.back().line; }
     TextBlocks take() { return std::move(blocks_); }

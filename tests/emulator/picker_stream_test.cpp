@@ -39,20 +39,23 @@ struct ExportLines {
             lines.push_back("\t\t\t<tab name=\"Tab " + std::to_string(t) + "\" image=\"\" >");
             itemLines.emplace_back();
             for (int i = 0; i < itemsPerTab; ++i) {
-                std::string name = i % 3 == 0 ? kShiftJisName + std::to_string(i)
+                std::string name = i % 3 == 0   ? kShiftJisName + std::to_string(i)
                                    : i % 3 == 1 ? "Arm &amp; Hand " + std::to_string(i)
                                                 : kLatinName + std::to_string(i);
                 itemLines.back().push_back(next());
                 lines.push_back("\t\t\t\t<item>");
                 lines.push_back("\t\t\t\t\t<button x=\"" + std::to_string(8 + i % 400) + "\" y=\"" +
-                                std::to_string(8 + i % 300) + "\" w=\"60\" h=\"14\" ncol=\"255,255,255\" "
-                                "scol=\"0,255,0\" >" + name + "</button>");
+                                std::to_string(8 + i % 300) +
+                                "\" w=\"60\" h=\"14\" ncol=\"255,255,255\" "
+                                "scol=\"0,255,0\" >" +
+                                name + "</button>");
                 lines.push_back("\t\t\t\t\t<command>selectByName \"" + name + "\"</command>");
                 lines.push_back("\t\t\t\t</item>");
             }
             lines.push_back("\t\t\t</tab>");
         }
-        for (const char *line : {"\t\t</charactor>", "\t</category>", "</docroot>", "<!--EOF-->"}) lines.push_back(line);
+        for (const char *line : {"\t\t</charactor>", "\t</category>", "</docroot>", "<!--EOF-->"})
+            lines.push_back(line);
     }
     int next() const { return static_cast<int>(lines.size()) + 1; }
     std::string &line(int number) { return lines.at(static_cast<size_t>(number - 1)); }
@@ -161,8 +164,7 @@ TEST(PickerStream, FaultsPastLine65535AreToldWhereTheWholeTreeTellsThem) {
              button.replace(button.find("x=\""), 4, "x=\"8px");
          },
          [&](const ExportLines &f) { return ":" + std::to_string(f.itemLines[tab][item] + 1) + ": x=\"8px"; }},
-        {"an item without its command",
-         [&](ExportLines &f) { f.line(f.itemLines[tab][item] + 2) = ""; },
+        {"an item without its command", [&](ExportLines &f) { f.line(f.itemLines[tab][item] + 2) = ""; },
          [&](const ExportLines &f) {
              return ":" + std::to_string(f.itemLines[tab][item] + 1) + ": <item> without its <command>";
          }},
@@ -175,8 +177,7 @@ TEST(PickerStream, FaultsPastLine65535AreToldWhereTheWholeTreeTellsThem) {
          [&](const ExportLines &f) {
              return ":" + std::to_string(f.itemLines[tab][item] + 1) + ": <item> without its <button>";
          }},
-        {"a tab without its name",
-         [&](ExportLines &f) { f.line(f.tabLines[tab]) = "\t\t\t<tab image=\"\" >"; },
+        {"a tab without its name", [&](ExportLines &f) { f.line(f.tabLines[tab]) = "\t\t\t<tab image=\"\" >"; },
          [&](const ExportLines &f) {
              return ":" + std::to_string(f.tabLines[tab] + 1) + ": <tab> without its name attribute";
          }},
@@ -185,7 +186,9 @@ TEST(PickerStream, FaultsPastLine65535AreToldWhereTheWholeTreeTellsThem) {
              f.line(f.itemLines[tab][item] + 2) = "";
              f.line(f.itemLines[tab + 1][3]) += "<";
          },
-         [&](const ExportLines &f) { return ":" + std::to_string(f.itemLines[tab + 1][3]) + ": not well-formed XML: "; }},
+         [&](const ExportLines &f) {
+             return ":" + std::to_string(f.itemLines[tab + 1][3]) + ": not well-formed XML: ";
+         }},
     };
     TempFolder folder;
     for (const Case &c : cases) {

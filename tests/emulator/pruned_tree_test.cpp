@@ -80,10 +80,12 @@ struct Recorder : emu::TreeHandler {
     std::map<std::string, long> lines;
     std::vector<std::string> settleOrder, closeOrder;
     std::map<std::string, std::vector<int>> settledUnder; // parent -> its children's numbers as they settled
-    std::map<std::string, size_t> keptNodes; // a kept element's nodes when it settled
+    std::map<std::string, size_t> keptNodes;              // a kept element's nodes when it settled
     size_t largestTree = 0;
 
-    bool opened(xmlNode *element) override { return std::string(reinterpret_cast<const char *>(element->name)) == "keep"; }
+    bool opened(xmlNode *element) override {
+        return std::string(reinterpret_cast<const char *>(element->name)) == "keep";
+    }
     void closed(xmlNode *element) override { closeOrder.push_back(numberOf(element)); }
     void settled(xmlNode *element) override {
         std::string number = numberOf(element);
@@ -92,7 +94,8 @@ struct Recorder : emu::TreeHandler {
         settleOrder.push_back(number);
         if (element->parent != nullptr && element->parent->type == XML_ELEMENT_NODE)
             settledUnder[numberOf(element->parent)].push_back(std::stoi(number));
-        if (std::string(reinterpret_cast<const char *>(element->name)) == "keep") keptNodes[number] = nodesUnder(element);
+        if (std::string(reinterpret_cast<const char *>(element->name)) == "keep")
+            keptNodes[number] = nodesUnder(element);
         largestTree = std::max(largestTree, nodesUnder(reinterpret_cast<xmlNode *>(context->myDoc)));
     }
 };
@@ -197,8 +200,7 @@ TEST(PrunedTree, ChildrenSettleInOrderAfterTheyCloseAndBeforeTheirParent) {
         return std::find(order.begin(), order.end(), number) - order.begin();
     };
     for (size_t i = 0; i < recorder.settleOrder.size(); ++i)
-        EXPECT_LT(position(recorder.closeOrder, recorder.settleOrder[i]),
-                  static_cast<long>(recorder.closeOrder.size()))
+        EXPECT_LT(position(recorder.closeOrder, recorder.settleOrder[i]), static_cast<long>(recorder.closeOrder.size()))
             << recorder.settleOrder[i] << " settled without being closed";
     ASSERT_GT(recorder.settledUnder.size(), 1u);
     for (const auto &[parent, children] : recorder.settledUnder) {
@@ -226,8 +228,7 @@ TEST(PrunedTree, KeptSubtreesSettleWholeAndTheTreeStaysSmall) {
 TEST(PrunedTree, ErrorsAreThoseOfTheWholeTree) {
     Document doc;
     doc.text = doc.open("root") + ">";
-    for (int i = 0; i < 50; ++i)
-        doc.text += "\n" + doc.open("e", i == 10 || i == 40 ? " xml:id=\"twice\"" : "") + "/>";
+    for (int i = 0; i < 50; ++i) doc.text += "\n" + doc.open("e", i == 10 || i == 40 ? " xml:id=\"twice\"" : "") + "/>";
     doc.text += "\n<broken></root>\n";
     WholeTree whole = readWhole(doc.text);
     ASSERT_GE(whole.errors.size(), 2u);

@@ -9,6 +9,7 @@
 import { $ } from './dom.js';
 import { send } from './net.js';
 import { BOX_H, BOX_W, UNIT, drawSchematic, viewX, viewY } from './schematic_draw.js';
+import { SchematicGrid } from './schematic_grid.js';
 import { buildHooks, classHook, moveHook, nameHook, pauseHooks, placeHookLayer } from './schematic_hooks.js';
 import { state, stateReached } from './state.js';
 
@@ -25,6 +26,7 @@ const marquee = $('marquee');
 // id -> record { item, index, selected, primary, hook }, and the records in scene order.
 let records = new Map();
 let ordered = [];
+const grid = new SchematicGrid();
 let itemOrder = '';
 let shownSelection = [];
 let camera = { x: 0, y: 0, zoom: 1 }; // screen = camera + zoom × view point
@@ -35,9 +37,13 @@ let dragging = null;   // ids being dragged, while a drag is under way
 let heldPlaces = new Set(); // ids whose place the page shows ahead of the server
 
 // `parent`: the parent's record, or null; `children`: the records whose
-// parent it is; `dragged` while a drag moves it.
+// parent it is; `dragged` while a drag moves it; `vx`, `vy`: the item's place
+// in view units, kept with the item by place().
 function newRecord(item, index) {
-  const record = { item, index, parent: null, children: [], selected: false, primary: false, dragged: false, hook: null };
+  const record = {
+    item, index, vx: 0, vy: 0, parent: null, children: [], selected: false, primary: false, dragged: false, hook: null,
+  };
+  place(record, item);
   record.classes = () => `item ${record.item.type}${record.item.locked ? ' locked' : ''}` +
     `${record.item.missing ? ' missing' : ''}${record.selected ? ' selected' : ''}${record.primary ? ' primary' : ''}`;
   return record;
@@ -84,18 +90,24 @@ const REDRAWN_ALONE = 200;
 // The view units that `records`' boxes and their links cover.
 function regionOf(records) {
   const region = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
-  const cover = (item) => {
-    region.left = Math.min(region.left, viewX(item) - BOX_W);
-    region.right = Math.max(region.right, viewX(item) + BOX_W);
-    region.top = Math.min(region.top, viewY(item) - BOX_H);
-    region.bottom = Math.max(region.bottom, viewY(item) + BOX_H);
+  const cover = (record) => {
+    region.left = Math.min(region.left, record.vx - BOX_W);
+    region.right = Math.max(region.right, record.vx + BOX_W);
+    region.top = Math.min(region.top, record.vy - BOX_H);
+    region.bottom = Math.max(region.bottom, record.vy + BOX_H);
   };
   for (const record of records) {
-    cover(record.item);
-    if (record.parent) cover(record.parent.item);
-    for (const child of record.children) cover(child.item);
+    cover(record);
+    if (record.parent) cover(record.parent);
+    for (const child of record.children) cover(child);
   }
   return region;
+}
+
+function place(record, item) {
+  record.item = item;
+  record.vx = viewX(item);
+  record.vy = viewY(item);
 }
 
 const orderOf = (items) => items.map((item) => `${item.id}\n${item.parent}`).join('\n');
@@ -110,6 +122,7 @@ function build(items) {
   }
   itemOrder = orderOf(items);
   shownSelection = [];
+  grid.fill(ordered);
   buildHooks(ordered);
 }
 
@@ -118,10 +131,18 @@ function updateItem(record, item) {
   const old = record.item;
   const moved = old.x !== item.x || old.y !== item.y;
   // The drag owns this item's place until the drop is answered.
-  record.item = moved && heldPlaces.has(item.id) ? Object.assign({}, item, { x: old.x, y: old.y }) : item;
+  place(record, moved && heldPlaces.has(item.id) ? Object.assign({}, item, { x: old.x, y: old.y }) : item);
   if (old.name !== item.name) nameHook(record);
   if (old.type !== item.type || old.locked !== item.locked || old.missing !== item.missing) classHook(record);
-  if (moved && !heldPlaces.has(item.id)) moveHook(record, ordered);
+  if (moved && !heldPlaces.has(item.id)) placed(record);
+}
+
+// A record's item is at a new place: its element and where the grid lists
+// it and its children follow.
+function placed(record) {
+  moveHook(record, ordered);
+  grid.update(record);
+  for (const child of record.children) grid.update(child);
 }
 
 // Answers the records whose look changed.
@@ -159,14 +180,12 @@ function drawSoon() {
   if (!drawFrame) drawFrame = requestAnimationFrame(() => { drawFrame = 0; drawView(); });
 }
 
-const isDragged = (record) => record.dragged;
 
 // `region`, in view units, when only it changed.
 function drawView(region = null) {
+  if (region && !(region.left <= region.right)) return; // nothing changed
   const count = drawSchematic(viewContext, Object.assign({
-    camera, records: ordered, region,
-    drawn: (record) => !isDragged(record),
-    linked: (child, parent) => !isDragged(child) && !isDragged(parent),
+    camera, records: region ? grid.near(region) : ordered, region, dragged: false,
   }, size));
   if (!region) viewCanvas.dispatchEvent(new CustomEvent('schematicdraw', { detail: { items: count } }));
 }
@@ -174,9 +193,7 @@ function drawView(region = null) {
 // The dragged items and the links that end at one of them.
 function drawDragged() {
   drawSchematic(dragContext, Object.assign({
-    camera, records: draggedRecords,
-    drawn: isDragged,
-    linked: (child, parent) => isDragged(child) || isDragged(parent),
+    camera, records: draggedRecords, dragged: true,
   }, size));
 }
 
@@ -247,8 +264,8 @@ function pointerIn(event) {
 function itemAt(point) {
   const x = (point.x - camera.x) / camera.zoom, y = (point.y - camera.y) / camera.zoom;
   for (let index = ordered.length - 1; index >= 0; index--) {
-    const item = ordered[index].item;
-    if (Math.abs(x - viewX(item)) <= BOX_W / 2 && Math.abs(y - viewY(item)) <= BOX_H / 2) return ordered[index];
+    const record = ordered[index];
+    if (Math.abs(x - record.vx) <= BOX_W / 2 && Math.abs(y - record.vy) <= BOX_H / 2) return record;
   }
   return null;
 }
@@ -365,7 +382,7 @@ function beginDrag(g) {
 function dragTo(g, dx, dy) {
   for (const [id, from] of g.from) {
     const record = records.get(id);
-    record.item = Object.assign({}, record.item, { x: from.x + dx, y: from.y + dy });
+    place(record, Object.assign({}, record.item, { x: from.x + dx, y: from.y + dy }));
   }
   drawDragged();
 }
@@ -375,30 +392,38 @@ async function endDrag(g, finished) {
   for (const [id, from] of g.from) {
     const record = records.get(id);
     if (!finished) {
-      record.item = Object.assign({}, record.item, from);
+      place(record, Object.assign({}, record.item, from));
     } else if (record.item.x !== from.x || record.item.y !== from.y) {
       moves.push({ id, x: round6(record.item.x), y: round6(record.item.y) });
     }
   }
   const sent = moves.length > 0 ? send({ type: 'move-items', moves }) : null;
-  for (const record of draggedRecords) record.dragged = false;
+  // The dropped items go back into the view, drawn where they now are.
+  const dropped = draggedRecords;
+  for (const record of dropped) record.dragged = false;
   dragging = null;
   draggedRecords = [];
+  for (const record of dropped) grid.update(record);
   dragContext.clearRect(0, 0, dragCanvas.width, dragCanvas.height);
-  drawView();
+  drawView(regionOf(dropped));
   // The places stay as dropped until the state that holds them is shown.
   if (sent) await stateReached((await sent).version || 0);
-  const held = heldPlaces;
+  const held = [...heldPlaces].map((id) => records.get(id)).filter(Boolean);
   heldPlaces = new Set();
-  for (const id of held) {
-    const record = records.get(id);
-    const item = record && (state.items || [])[record.index];
-    if (item && item.id === id) {
-      record.item = item;
-      moveHook(record, ordered);
+  const before = regionOf(held);
+  for (const record of held) {
+    const item = (state.items || [])[record.index];
+    if (item && item.id === record.item.id) {
+      place(record, item);
+      placed(record);
     }
   }
-  drawSoon();
+  // The server keeps six decimals of a place: the boxes may settle a little.
+  const after = regionOf(held);
+  drawView({
+    left: Math.min(before.left, after.left), top: Math.min(before.top, after.top),
+    right: Math.max(before.right, after.right), bottom: Math.max(before.bottom, after.bottom),
+  });
 }
 
 // Scene files keep six decimals; the page sends what will be stored.
@@ -417,8 +442,8 @@ function selectInBox(a, b) {
   const top = Math.min(a.y, b.y), bottom = Math.max(a.y, b.y);
   const ids = [];
   for (const record of ordered) {
-    const x = camera.x + camera.zoom * viewX(record.item);
-    const y = camera.y + camera.zoom * viewY(record.item);
+    const x = camera.x + camera.zoom * record.vx;
+    const y = camera.y + camera.zoom * record.vy;
     if (x >= left && x <= right && y >= top && y <= bottom && !record.selected) ids.push(record.item.id);
   }
   if (ids.length > 0) select(ids, true);

@@ -121,10 +121,11 @@ function paintPixels(context, { shown, shownCount, links, linkCount, view, c, bo
   }
   const w = Math.max(1, Math.round(scale * BOX_W)), h = Math.max(1, Math.round(scale * BOX_H));
   for (let i = 0; i < shownCount; i++) {
-    const item = shown[i].item;
+    const record = shown[i];
+    const item = record.item;
     const colour = colours[item.missing ? `${item.type} missing` : item.type] || colours.object;
-    const left = Math.round(dx + scale * (item.x * UNIT - BOX_W / 2));
-    const top = Math.round(dy + scale * (-item.y * UNIT - BOX_H / 2));
+    const left = Math.round(dx + scale * (record.vx - BOX_W / 2));
+    const top = Math.round(dy + scale * (record.vy - BOX_H / 2));
     const from = Math.max(x0, left), to = Math.min(x1, left + w);
     if (to <= from) continue;
     for (let y = Math.max(y0, top), end = Math.min(y1, top + h); y < end; y++) {
@@ -177,7 +178,7 @@ function outline(context, zoom, records, paint) {
   const round = zoom * CORNER >= 0.5;
   context.beginPath();
   for (const record of records) {
-    const x = viewX(record.item) - BOX_W / 2, y = viewY(record.item) - BOX_H / 2;
+    const x = record.vx - BOX_W / 2, y = record.vy - BOX_H / 2;
     if (round) context.roundRect(x, y, BOX_W, BOX_H, CORNER); else context.rect(x, y, BOX_W, BOX_H);
   }
   paint();
@@ -191,14 +192,16 @@ const PIXEL_BOX_W = 12;
 let links = new Float64Array(0);
 const shownBuffer = [];
 
-// Draws on `context` (`width` × `height` CSS pixels at `ratio` device
-// pixels each) what `records` ({item, selected, primary}, in scene order)
-// show under `camera` ({x, y, zoom}: view point p is at camera + zoom × p),
-// in `region` ({left, top, right, bottom} in view units) alone when one is
-// given, else everywhere. `drawn(record)` picks the records drawn; the link
-// from a record to its parent's record (`record.parent`, or null) is drawn
-// when `linked(child, parent)` agrees. Answers how many items were drawn.
-export function drawSchematic(context, { width, height, ratio, camera, records, drawn, linked, region = null }) {
+// Draws on `context` (its canvas at `ratio` device pixels a CSS pixel)
+// what `records` show under `camera` ({x, y, zoom}: view point
+// p is at camera + zoom × p), in `region` ({left, top, right, bottom} in view
+// units) alone when one is given, else everywhere. A record is {item, vx,
+// vy (its place in view units), parent (the parent's record, or null),
+// selected, primary, dragged}, in scene order; those whose `dragged` is
+// `dragged` are drawn, with the links to their parents when either end is
+// dragged, or for `dragged` false when neither is. Answers how many items
+// were drawn.
+export function drawSchematic(context, { ratio, camera, records, dragged, region = null }) {
   const c = theme(context.canvas);
   const zoom = camera.zoom;
   const scale = ratio * zoom;
@@ -215,7 +218,6 @@ export function drawSchematic(context, { width, height, ratio, camera, records, 
   }
   const left = (box.x0 / ratio - camera.x) / zoom - BOX_W, right = (box.x1 / ratio - camera.x) / zoom + BOX_W;
   const top = (box.y0 / ratio - camera.y) / zoom - BOX_H, bottom = (box.y1 / ratio - camera.y) / zoom + BOX_H;
-  const inSight = (x, y) => x > left && x < right && y > top && y < bottom;
   context.setTransform(1, 0, 0, 1, 0, 0);
   context.save();
   context.beginPath();
@@ -228,8 +230,8 @@ export function drawSchematic(context, { width, height, ratio, camera, records, 
   for (let i = 0; i < records.length; i++) {
     const record = records[i];
     const parent = record.parent;
-    if (!parent || !linked(record, parent)) continue;
-    const x1 = viewX(record.item), y1 = viewY(record.item), x2 = viewX(parent.item), y2 = viewY(parent.item);
+    if (!parent || (record.dragged || parent.dragged) !== dragged) continue;
+    const x1 = record.vx, y1 = record.vy, x2 = parent.vx, y2 = parent.vy;
     if ((x1 < left && x2 < left) || (x1 > right && x2 > right) || (y1 < top && y2 < top) || (y1 > bottom && y2 > bottom)) {
       continue;
     }
@@ -241,7 +243,9 @@ export function drawSchematic(context, { width, height, ratio, camera, records, 
   let shownCount = 0;
   for (let i = 0; i < records.length; i++) {
     const record = records[i];
-    if (drawn(record) && inSight(viewX(record.item), viewY(record.item))) shownBuffer[shownCount++] = record;
+    if (record.dragged === dragged && record.vx > left && record.vx < right && record.vy > top && record.vy < bottom) {
+      shownBuffer[shownCount++] = record;
+    }
   }
   shownBuffer.length = shownCount;
   const shown = shownBuffer;
@@ -265,12 +269,12 @@ export function drawSchematic(context, { width, height, ratio, camera, records, 
     context.textAlign = 'center';
     context.textBaseline = 'middle';
     context.fillStyle = c.label;
-    for (const record of shown) context.fillText(fittedName(record.item.name), viewX(record.item), viewY(record.item));
+    for (const record of shown) context.fillText(fittedName(record.item.name), record.vx, record.vy);
     context.fillStyle = context.strokeStyle = c.lock;
     context.lineWidth = 1.3;
     for (const record of shown) {
       if (!record.item.locked) continue;
-      const x = viewX(record.item), y = viewY(record.item);
+      const x = record.vx, y = record.vy;
       context.setTransform(scale, 0, 0, scale, ratio * (camera.x + zoom * x), ratio * (camera.y + zoom * y));
       context.fill(LOCK);
       context.stroke(LOCK);
