@@ -329,6 +329,18 @@ const Item *namedItem(SessionPlayer &player, const std::string &name, std::strin
     return item;
 }
 
+// The IDs of the named items, in order, or the reason for the first name
+// that no item has.
+bool namedItems(SessionPlayer &player, const std::vector<std::string> &names, std::vector<uint32_t> &ids,
+                std::string &reason) {
+    for (const std::string &name : names) {
+        const Item *item = namedItem(player, name, reason);
+        if (item == nullptr) return false;
+        ids.push_back(item->id);
+    }
+    return true;
+}
+
 // The number after an option word: "--scale 2".
 bool numberOption(const Words &args, size_t at, double &value, std::string &reason) {
     if (at + 1 >= args.size()) {
@@ -372,11 +384,7 @@ bool ArrangeFromViewStep::parse(const Words &args, std::string &reason) {
 
 bool ArrangeFromViewStep::play(SessionPlayer &player, std::string &reason) const {
     std::vector<uint32_t> ids;
-    for (const std::string &name : names) {
-        const Item *item = namedItem(player, name, reason);
-        if (item == nullptr) return false;
-        ids.push_back(item->id);
-    }
+    if (!namedItems(player, names, ids, reason)) return false;
     return player.session().arrangeFromView(view, ids, options, reason);
 }
 
@@ -396,11 +404,7 @@ bool MirrorItemsStep::parse(const Words &args, std::string &reason) {
 
 bool MirrorItemsStep::play(SessionPlayer &player, std::string &reason) const {
     std::vector<uint32_t> ids;
-    for (const std::string &name : names) {
-        const Item *item = namedItem(player, name, reason);
-        if (item == nullptr) return false;
-        ids.push_back(item->id);
-    }
+    if (!namedItems(player, names, ids, reason)) return false;
     MirrorReport report;
     if (!mirrorItems(player.session(), ids, axis, report, reason)) return false;
     player.reported(mirrorSummary(report));
@@ -437,11 +441,7 @@ bool DeleteItemsStep::parse(const Words &args, std::string &reason) { return nam
 
 bool DeleteItemsStep::play(SessionPlayer &player, std::string &reason) const {
     std::vector<uint32_t> ids;
-    for (const std::string &name : names) {
-        const Item *item = namedItem(player, name, reason);
-        if (item == nullptr) return false;
-        ids.push_back(item->id);
-    }
+    if (!namedItems(player, names, ids, reason)) return false;
     return player.session().deleteItems(ids, reason);
 }
 
