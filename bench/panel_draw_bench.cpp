@@ -4,7 +4,7 @@
 // a tab of 200 items (every tenth name of 8-bit bytes) and eight more tabs;
 // the module is the one linked into this program, hosted by a session with
 // the real font. The floor is one fill of the same panel framebuffer, timed
-// interleaved with the redraw in the same run. Targets: at most 8× at text
+// in turns with the redraw in the same run. Targets: at most 8× at text
 // height 14, at most 40× at text height 300. `panel_draw_bench HEIGHT` runs
 // one height only, for a profiler.
 #include <algorithm>
@@ -29,8 +29,7 @@ namespace {
 
 constexpr int kItems = 200;
 constexpr int kOtherTabs = 8;
-constexpr int kSamples = 9;
-constexpr double kSampleSeconds = 0.02;
+constexpr int kPairs = 1001;
 constexpr int kAllRegions = 1; // redrawRegions' mode
 
 // The module linked into this program, hosted as the loader hosts a
@@ -80,10 +79,10 @@ std::string benchScene() {
     return out;
 }
 
-double secondsOf(const std::function<void()> &work, int repeats) {
+double secondsOf(const std::function<void()> &work) {
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < repeats; ++i) work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeats;
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double median(std::vector<double> values) {
@@ -91,18 +90,16 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Median seconds of 1,000 calls of `command` and of `floor`, sampled in turns
-// after one call of each (which also fills the glyph cache).
+// Median seconds of `command` and of `floor` over kPairs pairs, each pair a
+// call of the floor and then one of the command, as bench::compare runs whole
+// commands; after one call of each (which also fills the glyph cache).
 bench::Comparison compareInProcess(const std::function<void()> &command, const std::function<void()> &floor) {
-    auto repeatsFor = [](const std::function<void()> &work) {
-        double once = secondsOf(work, 1);
-        return std::max(1, static_cast<int>(kSampleSeconds / std::max(once, 1e-7)));
-    };
-    const int commandRepeats = repeatsFor(command), floorRepeats = repeatsFor(floor);
+    floor();
+    command();
     std::vector<double> commandTimes, floorTimes;
-    for (int i = 0; i < kSamples; ++i) {
-        floorTimes.push_back(secondsOf(floor, floorRepeats));
-        commandTimes.push_back(secondsOf(command, commandRepeats));
+    for (int i = 0; i < kPairs; ++i) {
+        floorTimes.push_back(secondsOf(floor));
+        commandTimes.push_back(secondsOf(command));
     }
     // Per 1,000 calls, so that the report's seconds have digits to show.
     bench::Comparison result;

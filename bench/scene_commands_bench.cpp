@@ -49,7 +49,8 @@ void appendTab(std::string &out, int tab, int first, int end) {
            "\" }\n  { w 1200 }\n  { h 900 }\n  { top 8 }\n  { left 8 }\n"
            "  { ncol 200 200 200 }\n  { scol 255 220 0 }\n  { butw 40 }\n  { buth 14 }\n"
            "  { butname 1 }\n  { butfit 1 }\n  { itemid\n";
-    for (int i = first; i < end; ++i) out += "    { id " + std::to_string(0x10000000u + static_cast<unsigned>(i)) + " }\n";
+    for (int i = first; i < end; ++i)
+        out += "    { id " + std::to_string(0x10000000u + static_cast<unsigned>(i)) + " }\n";
     out += "  }\n}\n";
 }
 
@@ -120,12 +121,12 @@ int main() {
         met = figure("  load (run, against wc -l)", load, 5.0, size.targeted) && met;
         long grownKiB = load.commandPeakKiB - baselineKiB;
         met = bench::reportMemory("  load peak memory less the process's own", grownKiB, bytes, 1.5) && met;
-        std::printf("  load peak memory of the whole process: %.1f MiB = %.2fx the file\n", load.commandPeakKiB / 1024.0,
-                    load.commandPeakKiB * 1024.0 / bytes);
+        std::printf("  load peak memory of the whole process: %.1f MiB = %.2fx the file\n",
+                    load.commandPeakKiB / 1024.0, load.commandPeakKiB * 1024.0 / bytes);
 
-        bench::Comparison convert = bench::compare(
-            {tessarune, "convert", "--text", scene, at("converted.lws")},
-            "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) + " conv=fsync status=none");
+        bench::Comparison convert = bench::compare({tessarune, "convert", "--text", scene, at("converted.lws")},
+                                                   "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) +
+                                                       " conv=fsync status=none");
         met = bench::report("  convert --text (against dd conv=fsync)", convert, 2.0) && met;
         if (bench::run({"cmp", "-s", scene, at("converted.lws")}).status != 0) {
             std::printf("  convert --text: the scene did not come back byte for byte\n");
@@ -133,9 +134,9 @@ int main() {
         }
 
         std::string binary = at("scene" + name + ".lwsb");
-        bench::Comparison toBinary = bench::compare(
-            {tessarune, "convert", "--binary", scene, binary},
-            "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) + " conv=fsync status=none");
+        bench::Comparison toBinary = bench::compare({tessarune, "convert", "--binary", scene, binary},
+                                                    "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) +
+                                                        " conv=fsync status=none");
         figure("  convert --binary (against dd conv=fsync)", toBinary, 0, false, "no target");
         writeFile(at("loadb" + name + ".tess"), "load scene" + name + ".lwsb\n");
         bench::Comparison loadBinary =
@@ -152,8 +153,8 @@ int main() {
             return 1;
         }
         bench::Comparison exported =
-            bench::compare({tessarune, "export", scene, xml},
-                           "wc -l " + shellWord(scene) + " && cat " + shellWord(xml) + " > " + shellWord(at("copied.xml")));
+            bench::compare({tessarune, "export", scene, xml}, "wc -l " + shellWord(scene) + " && cat " +
+                                                                  shellWord(xml) + " > " + shellWord(at("copied.xml")));
         std::printf("  export: %.1f MB of XML\n", static_cast<double>(fs::file_size(xml)) / 1e6);
         met = figure("  export (against wc -l and cat of the XML)", exported, 4.0, size.targeted) && met;
 

@@ -2,11 +2,14 @@
 // [EVENTS]; default 8 clients of 10,000 events each). Every client sends its
 // own stream of panel mouse events, modifier keys, typed tab names and sizes,
 // tab and item edits, selections and Schematic moves, each waiting for its
-// answer, all at once. Afterwards: every event was applied exactly once (the
-// session's record of applied actions holds exactly the events sent), and
-// playing those actions in the order they were applied as one session script
-// gives the same saved scene and the same panel pixels. Prints the time and
-// the events per second; exits non-zero on any difference.
+// answer, all at once, while a page watches as a browser's would: the
+// updates of the state and the panel's pixels streamed to it, and so the
+// Picker pane kept up to date. Afterwards: every event was applied exactly
+// once (the session's record of applied actions holds exactly the events
+// sent), and playing those actions in the order they were applied as one
+// session script gives the same saved scene and the same panel pixels.
+// Prints the events per second against the target; exits non-zero when it
+// is missed or on any difference.
 #include <httplib.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "loader/module_loader.h"
+#include "support/command_runs.h"
 #include "script/session_player.h"
 #include "session/session.h"
 #include "script/session_script.h"
@@ -39,6 +43,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
+
+// Events applied per second, all clients together.
+constexpr double kTargetEventsPerSecond = 3000;
 
 // Items the streams move and select: every one of hero.lws but the locked
 // "Eye Target", which the Schematic does not let move.
@@ -184,6 +191,8 @@ int main(int argc, char **argv) {
     std::mutex sentMutex;
     std::vector<uint8_t> servedPixels;
     double seconds = 0;
+    uint64_t exports = 0;
+    std::string watched;
     std::atomic<int> refusedHttp{0};
     {
         emu::ServedSession session(emu::ServeOptions{.scenePath = (folder / "hero.lws").string(),
@@ -200,6 +209,25 @@ int main(int argc, char **argv) {
         std::thread listening([&] { server.serve(); });
         httplib::Headers headers = {{"Cookie", std::string(emu::kTokenCookie) + "=" + server.token()},
                                     {"Origin", "http://127.0.0.1:" + std::to_string(server.port())}};
+        // The watching page: both its streams read until the run ends.
+        std::atomic<bool> done{false};
+        std::atomic<size_t> updates{0}, panelBytes{0};
+        // `count`: the events (each ends in an empty line) or the bytes received.
+        auto watch = [&](const std::string &path, std::atomic<size_t> &count, bool events) {
+            return std::thread([&, path, events] {
+                httplib::Client client("127.0.0.1", server.port());
+                client.set_read_timeout(60, 0);
+                char last = 0;
+                client.Get(path, headers, [&](const char *data, size_t size) {
+                    for (size_t i = 0; events && i < size; last = data[i++])
+                        if (data[i] == '\n' && last == '\n') ++count;
+                    if (!events) count += size;
+                    return !done;
+                });
+            });
+        };
+        std::thread watchingUpdates = watch("/api/updates?since=" + std::to_string(session.version()), updates, true);
+        std::thread watchingPanel = watch("/api/panel/stream?since=0", panelBytes, false);
         auto post = [&](httplib::Client &client, const std::string &body) {
             auto result = client.Post("/api/action", headers, body, "application/json");
             if (!result || result->status != 200) ++refusedHttp;
@@ -227,17 +255,29 @@ int main(int argc, char **argv) {
             });
         for (std::thread &thread : threads) thread.join();
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        done = true;
         {
             httplib::Client client("127.0.0.1", server.port());
             post(client, R"({"type":"save"})");
         }
         session.inspect([&](emu::Session &served) { servedPixels = panelPixels(served); });
+        exports = session.paneExports();
+        // The session's end wakes the streams, which then see `done`.
         session.stop();
         server.stop();
         listening.join();
+        watchingUpdates.join();
+        watchingPanel.join();
+        watched = "a page watching: " + std::to_string(updates.load()) + " updates, " +
+                  std::to_string(panelBytes.load() / 1024) + " KiB of panel pixels, " + std::to_string(exports) +
+                  " Picker pane exports";
     }
-    std::printf("%d clients x %d events over loopback: %.2f s, %.0f events/s\n", clients, events, seconds,
-                clients * events / seconds);
+    double rate = clients * events / seconds;
+    bool met = rate >= kTargetEventsPerSecond;
+    std::printf("%d clients x %d events over loopback (%s; load average %s): %.2f s\n", clients, events,
+                watched.c_str(), bench::machineLoad().c_str(), seconds);
+    std::printf("serve load: %.0f events/s (target at least %.0f): %s\n", rate, kTargetEventsPerSecond,
+                met ? "ok" : "MISSED");
     if (refusedHttp > 0) return fail(std::to_string(refusedHttp.load()) + " requests were not answered with 200");
 
     // Exactly the events sent reached the session, each once: nothing lost,
@@ -285,5 +325,5 @@ int main(int argc, char **argv) {
     if (!sameScene) return fail("the served session saved another scene than the replay");
     if (!samePixels) return fail("the served panel shows other pixels than the replay's");
     std::printf("replayed as one script: the same saved scene and the same panel pixels\n");
-    return 0;
+    return met ? 0 : 1;
 }

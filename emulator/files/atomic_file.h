@@ -57,9 +57,9 @@ class AtomicFile {
     int fd_ = -1;
     mode_t mode_ = 0;
     std::string buffer_;
-    std::string error_;          // the first failure, for commit
-    uint64_t size_ = 0;          // bytes written so far
-    uint64_t handedToDisk_ = 0;  // of which writing to disk has been started
+    std::string error_;         // the first failure, for commit
+    uint64_t size_ = 0;         // bytes written so far
+    uint64_t handedToDisk_ = 0; // of which writing to disk has been started
 };
 
 // The whole of `bytes` as the new contents of `path`.

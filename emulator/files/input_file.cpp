@@ -64,6 +64,9 @@ bool readInputAt(int fd, uint64_t offset, char *into, size_t room, size_t &got, 
     }
 }
 
+namespace {
+
+// The whole of an open input of `size` bytes (fewer if it shrank since).
 bool readOpenInputFile(int fd, uint64_t size, const std::string &path, std::string &bytes, std::string &error) {
     // Grown a piece at a time: the zero fill of each piece meets the cache
     // lines the read then overwrites, rather than a second pass over memory.
@@ -83,6 +86,8 @@ bool readOpenInputFile(int fd, uint64_t size, const std::string &path, std::stri
     bytes = std::move(read);
     return true;
 }
+
+} // namespace
 
 bool readInputFile(const std::string &path, std::string &bytes, std::string &error, uint64_t limit) {
     int fd = -1;

@@ -25,7 +25,4 @@ bool openInputFile(const std::string &path, int &fd, uint64_t &size, std::string
 bool readInputAt(int fd, uint64_t offset, char *into, size_t room, size_t &got, const std::string &path,
                  std::string &error);
 
-// The whole of an open input of `size` bytes (fewer if it shrank since).
-bool readOpenInputFile(int fd, uint64_t size, const std::string &path, std::string &bytes, std::string &error);
-
 } // namespace emu

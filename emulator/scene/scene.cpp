@@ -13,8 +13,10 @@ void Scene::forgetInstance(const MasterInstance *master) {
 }
 
 void Scene::index(size_t from) const {
+    byId_.reserve(items.size());
+    if (from == 0) indexInType_.reserve(items.size());
     for (size_t i = from; i < items.size(); ++i) {
-        byId_.emplace(items[i].id, i);
+        byId_.insert(items[i].id, i);
         indexInType_.push_back(typeCounts_[static_cast<int>(items[i].type) % 5]++);
     }
 }
@@ -33,8 +35,8 @@ void Scene::indexAll() const {
 
 Item *Scene::find(uint32_t id) {
     indexAll();
-    auto found = byId_.find(id);
-    return found == byId_.end() ? nullptr : &items[found->second];
+    size_t found = byId_.find(id);
+    return found == ItemIdIndex::kNone ? nullptr : &items[found];
 }
 
 const Item *Scene::find(uint32_t id) const { return const_cast<Scene *>(this)->find(id); }

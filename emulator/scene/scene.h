@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lwtypes.h"
+#include "scene/item_id_index.h"
 
 namespace emu {
 
@@ -104,10 +105,10 @@ class Scene {
     void index(size_t from) const;
     void indexAll() const;
 
-    mutable std::unordered_map<uint32_t, size_t> byId_; // ID: its first item
-    mutable std::vector<uint32_t> indexInType_;         // per item: how many of its type come before it
-    mutable uint32_t typeCounts_[5] = {};               // per type digit, over the indexed items
-    mutable const Item *indexedData_ = nullptr;         // the storage the index was made for
+    mutable ItemIdIndex byId_;                  // ID: its first item
+    mutable std::vector<uint32_t> indexInType_; // per item: how many of its type come before it
+    mutable uint32_t typeCounts_[5] = {};       // per type digit, over the indexed items
+    mutable const Item *indexedData_ = nullptr; // the storage the index was made for
 };
 
 inline LWItemID toItemID(uint32_t id) { return reinterpret_cast<LWItemID>(static_cast<uintptr_t>(id)); }

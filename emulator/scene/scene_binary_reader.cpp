@@ -3,6 +3,12 @@
 // text scene.
 #include "scene/scene_binary_reader.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "files/page_advice.h"
+
 #include "scene/binary_blocks.h"
 #include "scene/scene_line_scanner.h"
 
@@ -26,15 +32,77 @@ bool isOneLine(std::string_view frame) { return !frame.empty() && frame.find('\n
 
 bool isBinaryScene(std::string_view bytes) { return bytes.substr(0, 4) == kBinaryMagic; }
 
-bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::string_view server,
-                     SceneFileContents &contents, std::string &error) {
+namespace {
+
+// The bytes of the source in order, read to the exact count asked for.
+class ChunkSource {
+  public:
+    explicit ChunkSource(const SceneSource &source) : source_(source) {}
+
+    // `count` bytes at `into`; false with `error` when the source fails or
+    // ends before them (the file shrank while it was read).
+    bool take(char *into, size_t count, const std::string &fileName, std::string &error) {
+        while (count > 0) {
+            size_t got = 0;
+            if (!source_(into, count, got, error)) return false;
+            if (got == 0 || got > count) {
+                error = fileName + ": byte " + std::to_string(taken_) + ": the file ended while it was read";
+                return false;
+            }
+            into += got;
+            count -= got;
+            taken_ += got;
+        }
+        return true;
+    }
+
+    // `count` more bytes at the end of `text`, read in pieces: each zero
+    // fill meets the cache lines its read then overwrites.
+    bool append(std::string &text, size_t count, const std::string &fileName, std::string &error) {
+        constexpr size_t kPiece = 256 << 10;
+        if (text.capacity() < text.size() + count) {
+            text.reserve(text.size() + count);
+            preferHugePages(text.data(), text.capacity());
+        }
+        while (count > 0) {
+            size_t piece = std::min(count, kPiece), at = text.size();
+            text.resize(at + piece);
+            if (!take(text.data() + at, piece, fileName, error)) return false;
+            count -= piece;
+        }
+        return true;
+    }
+
+    bool skip(size_t count, const std::string &fileName, std::string &error) {
+        char scratch[4096];
+        for (size_t piece; count > 0; count -= piece) {
+            piece = std::min(count, sizeof scratch);
+            if (!take(scratch, piece, fileName, error)) return false;
+        }
+        return true;
+    }
+
+  private:
+    const SceneSource &source_;
+    uint64_t taken_ = 0;
+};
+
+} // namespace
+
+bool readBinaryScene(const SceneSource &sceneSource, uint64_t fileSize, const std::string &fileName,
+                     std::string_view server, SceneFileContents &contents, std::string &error) {
     auto fail = [&](size_t offset, const std::string &reason) {
         error = fileName + ": byte " + std::to_string(offset) + ": " + reason;
         return false;
     };
-    if (!isBinaryScene(bytes)) return fail(0, "not a binary scene (no LWSB magic)");
-    if (bytes.size() < 8) return fail(bytes.size(), "file cut off in its header");
-    if (uint32_t version = readBigEndian(bytes.data() + 4); version != kBinaryVersion)
+    ChunkSource source(sceneSource);
+    const size_t size = static_cast<size_t>(fileSize);
+    char head[kChunkHeaderSize];
+    size_t headSize = std::min(size, kChunkHeaderSize);
+    if (!source.take(head, headSize, fileName, error)) return false;
+    if (!isBinaryScene(std::string_view(head, headSize))) return fail(0, "not a binary scene (no LWSB magic)");
+    if (size < 8) return fail(size, "file cut off in its header");
+    if (uint32_t version = readBigEndian(head + 4); version != kBinaryVersion)
         return fail(4, "unknown binary scene version " + std::to_string(version));
 
     SceneFileContents result;
@@ -53,14 +121,14 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::s
     };
 
     size_t at = 8;
-    while (at < bytes.size()) {
-        if (bytes.size() - at < kChunkHeaderSize) return fail(at, "chunk header cut off");
-        LWID id = readBigEndian(bytes.data() + at);
-        size_t length = readBigEndian(bytes.data() + at + 4);
+    while (at < size) {
+        if (size - at < kChunkHeaderSize) return fail(at, "chunk header cut off");
+        if (!source.take(head, kChunkHeaderSize, fileName, error)) return false;
+        LWID id = readBigEndian(head);
+        size_t length = readBigEndian(head + 4);
         size_t content = at + kChunkHeaderSize;
-        if (length > bytes.size() - content)
+        if (length > size - content)
             return fail(at + 4, "chunk length " + std::to_string(length) + " runs past the end of the file");
-        std::string_view data = bytes.substr(content, length);
         at = content + length;
         if (openLine && (id == kTextChunk || id == kPluginChunk))
             return fail(content - kChunkHeaderSize,
@@ -68,6 +136,9 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::s
         if (id == kTextChunk) {
             ensurePlain();
             SceneSegment &plain = layout.segments.back();
+            size_t before = plain.text.size();
+            if (!source.append(plain.text, length, fileName, error)) return false;
+            std::string_view data = std::string_view(plain.text).substr(before);
             size_t failedOffset = 0;
             bool read = forEachLine(data, lineNumber, [&](const SceneLine &line) {
                 failedOffset = content + line.offset;
@@ -87,7 +158,7 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::s
                     return false;
                 }
                 if (!scanner.line(line.text, line.number, reason)) return false;
-                size_t inPlain = plain.text.size() + line.offset;
+                size_t inPlain = before + line.offset;
                 if (scanner.event() == SceneLineScanner::MasterBlockEnded)
                     insertion.masterEnded(layout, layout.segments.size() - 1, inPlain + line.full.size());
                 else if (scanner.event() == SceneLineScanner::FirstDeclaration)
@@ -95,20 +166,22 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::s
                 return true;
             });
             if (!read) return fail(failedOffset, reason);
-            plain.text.append(data);
             openLine = !data.empty() && data.back() != '\n';
         } else if (id == kPluginChunk) {
             if (firstLineEnd == std::string_view::npos) return fail(content - 8, "PLUG chunk before the LWSC line");
             if (!scanner.atTopLevel()) return fail(content - 8, "PLUG chunk inside a plug-in or { } block");
+            auto storage = std::make_unique<std::string>();
+            if (!source.append(*storage, length, fileName, error)) return false;
+            std::string_view data = *storage;
             std::string_view frame[2];
             size_t inside = 0;
             for (std::string_view &line : frame) {
                 if (data.size() - inside < 4) return fail(content + inside, "PLUG chunk cut off");
-                size_t size = readBigEndian(data.data() + inside);
-                if (size > data.size() - inside - 4)
-                    return fail(content + inside, "line length " + std::to_string(size) + " runs past its chunk");
-                line = data.substr(inside + 4, size);
-                inside += 4 + size;
+                size_t lineSize = readBigEndian(data.data() + inside);
+                if (lineSize > data.size() - inside - 4)
+                    return fail(content + inside, "line length " + std::to_string(lineSize) + " runs past its chunk");
+                line = data.substr(inside + 4, lineSize);
+                inside += 4 + lineSize;
             }
             std::string_view header = frameText(frame[0]);
             if (!isModuleHeader(header, server))
@@ -127,16 +200,21 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::s
             SceneSegment block{std::string(frame[0]), nullptr, std::string(frame[1]), {}};
             block.eol = std::string(frame[0].substr(header.size()));
             layout.segments.push_back(std::move(block));
-            result.bodies.push_back(
-                {layout.segments.size() - 1, fileName + ": byte " + std::to_string(content - 8), {}, tree, {}});
+            result.bodies.push_back({layout.segments.size() - 1,
+                                     fileName + ": byte " + std::to_string(content - 8),
+                                     {},
+                                     tree,
+                                     std::move(storage)});
             scanner.countMasterHandler();
             insertion.masterEnded(layout, layout.segments.size(), 0);
+        } else if (!source.skip(length, fileName, error)) {
+            return false;
         }
     }
-    if (firstLineEnd == std::string_view::npos) return fail(bytes.size(), "no scene lines (no LWSC line)");
+    if (firstLineEnd == std::string_view::npos) return fail(size, "no scene lines (no LWSC line)");
     int failedLine = 0;
     if (!scanner.finish(reason, failedLine))
-        return fail(bytes.size(), reason + " (scene line " + std::to_string(failedLine) + ")");
+        return fail(size, reason + " (scene line " + std::to_string(failedLine) + ")");
     ensurePlain();
     insertion.end(layout, layout.segments.back().text.size());
     layout.masterHandlers = scanner.masterHandlers();
@@ -144,6 +222,18 @@ bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::s
     result.scene.objectFiles = scanner.items.takeObjectFiles();
     contents = std::move(result);
     return true;
+}
+
+bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::string_view server,
+                     SceneFileContents &contents, std::string &error) {
+    size_t at = 0;
+    SceneSource source = [&](char *into, size_t room, size_t &got, std::string &) {
+        got = std::min(room, bytes.size() - at);
+        std::memcpy(into, bytes.data() + at, got);
+        at += got;
+        return true;
+    };
+    return readBinaryScene(source, bytes.size(), fileName, server, contents, error);
 }
 
 } // namespace emu

@@ -6,10 +6,12 @@
 // other IDs are skipped. All integers are big-endian.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "scene/scene_contents.h"
+#include "scene/scene_source.h"
 
 namespace emu {
 
@@ -19,7 +21,13 @@ constexpr uint32_t kBinaryVersion = 1;
 bool isBinaryScene(std::string_view bytes);
 
 // Every "PLUG" chunk must hold a block of `server`. False with `error` as
-// "FILE: byte N: reason". The bodies point into `bytes`.
+// "FILE: byte N: reason". At most `size` bytes are taken from `source`: a
+// TEXT chunk's lines are read straight into their plain segment, a PLUG
+// chunk into a buffer of its own in `contents`.
+bool readBinaryScene(const SceneSource &source, uint64_t size, const std::string &fileName, std::string_view server,
+                     SceneFileContents &contents, std::string &error);
+
+// The same for a scene in memory; `contents` takes copies.
 bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::string_view server,
                      SceneFileContents &contents, std::string &error);
 

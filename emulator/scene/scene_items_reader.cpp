@@ -74,11 +74,6 @@ bool parseNumber(std::string_view text, double &value) {
     return !text.empty() && result == std::errc() && stop == end && std::isfinite(value);
 }
 
-bool isHexWord(std::string_view text) {
-    uint32_t ignored = 0;
-    return hexItemId(text, ignored);
-}
-
 std::string baseName(std::string_view path) {
     size_t slash = path.find_last_of("/\\:");
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -102,13 +97,17 @@ void SceneItemsReader::expect(size_t read, size_t remaining) {
 }
 
 Item &SceneItemsReader::declare(ItemType type, std::string_view idWord) {
+    uint32_t id = 0;
+    return declare(type, hexItemId(idWord, id) ? &id : nullptr);
+}
+
+Item &SceneItemsReader::declare(ItemType type, const uint32_t *id) {
     if (items_.size() == items_.capacity()) reserveLarge(items_, std::max<size_t>(1024, 2 * items_.size()));
     Item &item = items_.emplace_back();
     item.type = type;
-    uint32_t id = 0;
     uint32_t &counter = counters_[static_cast<int>(type)];
-    if (isHexWord(idWord) && parseHex(idWord, id)) {
-        item.id = id;
+    if (id != nullptr) {
+        item.id = *id;
     } else if (type == ItemType::Bone) {
         item.id = 0x40000000u | ((bonesInObject_ & 0xfffu) << 16) | ((objectIndex_ - 1) & 0xffffu);
     } else {
@@ -138,11 +137,15 @@ bool SceneItemsReader::line(SceneKeyword keyword, std::string_view rest, std::st
     case LoadObjectLayer: {
         bool layered = keyword == LoadObjectLayer;
         if (layered) words::next(rest);
+        // A first word of eight hexadecimal digits is the ID, unless it is
+        // all the line holds (then it is the name).
         std::string_view probe = rest;
-        std::string_view first = words::next(probe);
-        bool hasId = isHexWord(first) && !trimmed(probe).empty();
-        Item &item = declare(ItemType::Object, hasId ? first : std::string_view{});
-        std::string_view name = trimmed(hasId ? probe : rest);
+        uint32_t id = 0;
+        bool hasId = hexItemId(words::next(probe), id);
+        std::string_view afterId = hasId ? trimmed(probe) : std::string_view{};
+        hasId = hasId && !afterId.empty();
+        Item &item = declare(ItemType::Object, hasId ? &id : nullptr);
+        std::string_view name = hasId ? afterId : trimmed(rest);
         if (layered) objectFiles_[item.id] = std::string(name);
         if (layered)
             item.name = baseName(name);
@@ -152,7 +155,7 @@ bool SceneItemsReader::line(SceneKeyword keyword, std::string_view rest, std::st
         return true;
     }
     case LoadObject: {
-        Item &item = declare(ItemType::Object, {});
+        Item &item = declare(ItemType::Object, nullptr);
         objectFiles_[item.id] = std::string(trimmed(rest));
         item.name = baseName(trimmed(rest));
         return true;

@@ -38,7 +38,10 @@ class SceneItemsReader {
 
   private:
     void expect(size_t read, size_t remaining);
+    // With the ID the line gives (eight hexadecimal digits), or, without
+    // one, the ID its place in the file gives it.
     Item &declare(ItemType type, std::string_view idWord);
+    Item &declare(ItemType type, const uint32_t *id);
 
     std::vector<Item> items_;
     std::map<uint32_t, std::string> objectFiles_;

@@ -8,9 +8,10 @@
 namespace emu {
 
 bool isModuleHeader(std::string_view line, std::string_view server) {
+    constexpr std::string_view kPlugin = "Plugin";
     std::string_view rest = line.substr(words::skipBlanks(line));
-    if (!startsWithWord(rest, "Plugin")) return false;
-    rest.remove_prefix(6);
+    if (!startsWithWord(rest, kPlugin)) return false;
+    rest.remove_prefix(kPlugin.size());
     if (firstWord(rest, &rest) != "MasterHandler") return false;
     firstWord(rest, &rest); // the instance's number
     if (firstWord(rest, &rest) != server) return false;

@@ -116,11 +116,13 @@ class TextSceneReader {
         return next;
     }
 
-    // A buffer made for much more than it came to hold is copied to its
-    // size, so that segments and bodies that end early do not keep the rest
-    // of the file reserved.
+    // A small part of a large file is copied to a buffer of its size, so
+    // that parts that end early (the lines before a block, the bodies of
+    // many blocks) do not each keep the rest of the file reserved. A large
+    // one is left as it is: what it has not touched costs no memory.
     static void fit(std::string &text) {
-        if (text.capacity() > 2 * text.size() + kPiece) text.shrink_to_fit();
+        constexpr size_t kSmall = 16 << 20;
+        if (text.size() <= kSmall && text.capacity() > 2 * text.size() + kPiece) text.shrink_to_fit();
     }
 
     void addPlain(std::string &&text) {
@@ -140,8 +142,7 @@ class TextSceneReader {
 
     [[gnu::always_inline]] bool bodyLine(const SceneLine &line) {
         size_t at = words::skipBlanks(line.text);
-        if (at == line.text.size() || line.text[at] != 'E' ||
-            !startsWithWord(line.text.substr(at), "EndPlugin"))
+        if (at == line.text.size() || line.text[at] != 'E' || !startsWithWord(line.text.substr(at), "EndPlugin"))
             return body_->addLine(line.text, line.number, reason_, at);
         return endBlock(line);
     }
@@ -162,8 +163,11 @@ class TextSceneReader {
         fit(*storage);
         text.source = *storage;
         text.text = std::string_view(*storage).substr(textAt, text.text.size());
-        result_.bodies.push_back({layout.segments.size() - 1, fileName_ + ":" + std::to_string(blockLine_),
-                                  std::move(text), {}, std::move(storage)});
+        result_.bodies.push_back({layout.segments.size() - 1,
+                                  fileName_ + ":" + std::to_string(blockLine_),
+                                  std::move(text),
+                                  {},
+                                  std::move(storage)});
         insertion_.masterEnded(layout, layout.segments.size(), 0);
         return false;
     }

@@ -3,18 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "scene/scene_contents.h"
+#include "scene/scene_source.h"
 
 namespace emu {
-
-// The bytes of a scene in order, as a file gives them: fills up to `room`
-// bytes at `into` and sets `got`, 0 at the end; false with `error`, the whole
-// message, when they cannot be had.
-using SceneSource = std::function<bool(char *into, size_t room, size_t &got, std::string &error)>;
 
 // The blocks of `server` ("Plugin MasterHandler N SERVER") are the module's:
 // their bodies are checked and handed over. False with `error` as

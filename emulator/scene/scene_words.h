@@ -66,8 +66,9 @@ enum class SceneKeyword : uint8_t {
 
 // The names of the keywords, in the order above.
 inline constexpr std::string_view kSceneKeywords[] = {
-    "",         "Plugin",    "EndPlugin",  "AddNullObject", "LoadObjectLayer",   "LoadObject", "AddBone",   "AddLight",
-    "AddCamera", "BoneName", "LightName", "CameraName",    "ParentItem", "SchematicPosition", "ItemLock", "NumPoints",
+    "",         "Plugin",    "EndPlugin", "AddNullObject", "LoadObjectLayer", "LoadObject", "AddBone",
+    "AddLight", "AddCamera", "BoneName",  "LightName",     "CameraName",      "ParentItem", "SchematicPosition",
+    "ItemLock", "NumPoints",
 };
 static_assert(std::size(kSceneKeywords) == static_cast<size_t>(SceneKeyword::NumPoints) + 1);
 
@@ -84,9 +85,7 @@ inline bool startsWithWord(std::string_view text, std::string_view word) {
 inline SceneKeyword leadingKeyword(std::string_view text) {
     using enum SceneKeyword;
     if (text.empty()) return Other;
-    auto is = [text](SceneKeyword keyword) {
-        return startsWithWord(text, kSceneKeywords[static_cast<int>(keyword)]);
-    };
+    auto is = [text](SceneKeyword keyword) { return startsWithWord(text, kSceneKeywords[static_cast<int>(keyword)]); };
     switch (text[0]) {
     case 'A':
         return is(AddNullObject) ? AddNullObject
@@ -99,10 +98,7 @@ inline SceneKeyword leadingKeyword(std::string_view text) {
     case 'E': return is(EndPlugin) ? EndPlugin : Other;
     case 'I': return is(ItemLock) ? ItemLock : Other;
     case 'L':
-        return is(LoadObjectLayer) ? LoadObjectLayer
-               : is(LoadObject)    ? LoadObject
-               : is(LightName)     ? LightName
-                                   : Other;
+        return is(LoadObjectLayer) ? LoadObjectLayer : is(LoadObject) ? LoadObject : is(LightName) ? LightName : Other;
     case 'N': return is(NumPoints) ? NumPoints : Other;
     case 'P': return is(ParentItem) ? ParentItem : is(Plugin) ? Plugin : Other;
     case 'S': return is(SchematicPosition) ? SchematicPosition : Other;

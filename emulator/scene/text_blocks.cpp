@@ -43,6 +43,14 @@ size_t wordEnd(std::string_view text, size_t i) {
     return i;
 }
 
+// Whether a block's token is `token`, without measuring `token` first: a
+// body asks this once per block.
+bool isToken(std::string_view name, const char *token) {
+    for (size_t i = 0; i < name.size(); ++i)
+        if (token[i] == '\0' || token[i] != name[i]) return false;
+    return token[name.size()] == '\0';
+}
+
 enum class Integer { Sound, NotANumber, OutOfRange };
 
 // A decimal integer from -2^31 to 2^32 - 1, kept as its 32 bits so that
@@ -268,7 +276,7 @@ LWID TextBlockReader::findBlk(void *self, const LWBlockIdent *list) {
         if (token.kind != TextToken::Open) continue;
         std::string_view name = reader.text_.substr(token.begin, token.end - token.begin);
         for (const LWBlockIdent *ident = list; ident != nullptr && ident->id != 0; ++ident) {
-            if (ident->token == nullptr || name != ident->token) continue;
+            if (ident->token == nullptr || !isToken(name, ident->token)) continue;
             reader.depth_ += 1;
             return ident->id;
         }

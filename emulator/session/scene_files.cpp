@@ -71,8 +71,8 @@ bool Session::adoptScene(SceneFileContents &contents, std::string &error) {
 
 std::string Session::saveScene(SceneForm form) { return writeScene(scene, *this, form); }
 
-// A text scene is read from the file a piece at a time into the buffers it
-// is kept in; a binary one, whose chunks say where they end, whole.
+// Either form is read from the file a piece at a time into the buffers it
+// is kept in.
 bool Session::loadSceneFile(const std::string &path, std::string &error) {
     int fd = -1;
     uint64_t size = 0;
@@ -84,22 +84,17 @@ bool Session::loadSceneFile(const std::string &path, std::string &error) {
     char magic[4] = {};
     size_t got = 0;
     if (!readInputAt(fd, 0, magic, sizeof magic, got, path, error)) return false;
+    uint64_t offset = 0;
+    SceneSource source = [&](char *into, size_t room, size_t &read, std::string &why) {
+        if (!readInputAt(fd, offset, into, room, read, path, why)) return false;
+        offset += read;
+        return true;
+    };
     SceneFileContents contents;
-    if (isBinaryScene(std::string_view(magic, got))) {
-        std::string bytes;
-        if (!readOpenInputFile(fd, size, path, bytes, error) ||
-            !readBinaryScene(bytes, path, kServerName, contents, error) || !adoptScene(contents, error))
-            return false;
-    } else {
-        uint64_t offset = 0;
-        SceneSource source = [&](char *into, size_t room, size_t &read, std::string &why) {
-            if (!readInputAt(fd, offset, into, room, read, path, why)) return false;
-            offset += read;
-            return true;
-        };
-        if (!readTextScene(source, size, path, kServerName, contents, error) || !adoptScene(contents, error))
-            return false;
-    }
+    bool read = isBinaryScene(std::string_view(magic, got))
+                    ? readBinaryScene(source, size, path, kServerName, contents, error)
+                    : readTextScene(source, size, path, kServerName, contents, error);
+    if (!read || !adoptScene(contents, error)) return false;
     resolveObjectPoints(scene, std::filesystem::path(path).parent_path().string(), contentDirectory);
     return true;
 }

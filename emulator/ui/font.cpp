@@ -29,31 +29,29 @@ constexpr size_t kFirstBytes = 4096;
 
 FT_Face faceOf(void *face) { return static_cast<FT_Face>(face); }
 
-// Copies a glyph's ink into a cell of `columns` × `rows` bytes where it lies
-// inside: where glyphs overlap, the later one's ink replaces the earlier one's.
-TESSARUNE_PIXEL_LOOP void inkCell(uint8_t *cell, long columns, long rows, const PlacedCoverage &glyph) {
-    const long firstRow = std::max(0L, -glyph.top), endRow = std::min<long>(glyph.rows, rows - glyph.top);
-    const long firstColumn = std::max(0L, -glyph.left), endColumn = std::min<long>(glyph.width, columns - glyph.left);
-    for (long row = firstRow; row < endRow; ++row) {
-        const uint8_t *from = glyph.coverage + row * glyph.stride;
-        const long to = (glyph.top + row) * columns + glyph.left;
+// One row of a text's cell, `columns` bytes: each glyph's ink on that row
+// where it lies inside; where glyphs overlap, the later one's ink replaces
+// the earlier one's.
+TESSARUNE_PIXEL_LOOP void inkRow(uint8_t *line, long columns, long row, const std::vector<PlacedCoverage> &glyphs) {
+    std::fill(line, line + columns, uint8_t{0});
+    for (const PlacedCoverage &glyph : glyphs) {
+        if (row < glyph.top || row >= glyph.top + glyph.rows) continue;
+        const uint8_t *from = glyph.coverage + (row - glyph.top) * glyph.stride;
+        const long firstColumn = std::max(0L, -glyph.left);
+        const long endColumn = std::min<long>(glyph.width, columns - glyph.left);
         for (long column = firstColumn; column < endColumn; ++column)
-            if (from[column] != 0) cell[to + column] = from[column];
+            if (from[column] != 0) line[glyph.left + column] = from[column];
     }
 }
 
-// Each of the `width` columns of `out` the average of the cell's columns
-// that fall on it.
-TESSARUNE_PIXEL_LOOP void averageColumns(const uint8_t *cell, long columns, long rows, long natural, long width,
-                                         uint8_t *out) {
-    for (long row = 0; row < rows; ++row) {
-        const uint8_t *line = cell + row * columns;
-        for (long tx = 0; tx < width; ++tx) {
-            long from = tx * natural / width, to = std::max(from + 1, (tx + 1) * natural / width);
-            long sum = 0;
-            for (long px = from; px < to; ++px) sum += line[px];
-            out[row * width + tx] = static_cast<uint8_t>(std::min(255L, sum / (to - from)));
-        }
+// Each of the `width` bytes of `out` the average of the row's columns that
+// fall on it.
+TESSARUNE_PIXEL_LOOP void averageColumns(const uint8_t *line, long natural, long width, uint8_t *out) {
+    for (long tx = 0; tx < width; ++tx) {
+        long from = tx * natural / width, to = std::max(from + 1, (tx + 1) * natural / width);
+        long sum = 0;
+        for (long px = from; px < to; ++px) sum += line[px];
+        out[tx] = static_cast<uint8_t>(std::min(255L, sum / (to - from)));
     }
 }
 
@@ -98,7 +96,8 @@ struct Font::SizeCache {
         size_t offset; // in squeezedBytes
     };
     explicit SizeCache(FT_UInt pixels) : pixels(pixels) {
-        glyphBytes.reserve(kFirstBytes);
+        // Room for a few dozen glyphs: taken once, written as glyphs come.
+        glyphBytes.reserve(std::max<size_t>(kFirstBytes, size_t{32} * pixels * pixels));
         squeezedBytes.reserve(kFirstBytes);
         squeezed.reserve(kSqueezedTexts);
     }
@@ -252,11 +251,18 @@ Coverage Font::squeezedText(std::string_view text, int width) {
         size.squeezed.clear();
         size.squeezedBytes.clear();
     }
-    std::vector<uint8_t> cell(static_cast<size_t>(rows) * static_cast<size_t>(columns), 0);
-    placeGlyphs(text, 0, 0, [&](const PlacedCoverage &glyph) { inkCell(cell.data(), columns, rows, glyph); });
+    // The cell is worked out a row at a time. The glyphs are all loaded
+    // before their places are taken, so that their bytes stay where they are.
+    placeGlyphs(text, 0, 0, [](const PlacedCoverage &) {});
+    std::vector<PlacedCoverage> glyphs;
+    placeGlyphs(text, 0, 0, [&](const PlacedCoverage &glyph) { glyphs.push_back(glyph); });
+    std::vector<uint8_t> line(static_cast<size_t>(columns));
     const size_t offset = size.squeezedBytes.size();
     size.squeezedBytes.resize(offset + static_cast<size_t>(width) * static_cast<size_t>(rows));
-    averageColumns(cell.data(), columns, rows, natural, width, size.squeezedBytes.data() + offset);
+    for (long row = 0; row < rows; ++row) {
+        inkRow(line.data(), columns, row, glyphs);
+        averageColumns(line.data(), natural, width, size.squeezedBytes.data() + offset + row * width);
+    }
     size.squeezed.push_back({std::string(text), width, textHeight_, offset});
     return {size.squeezedBytes.data() + offset, width, rows};
 }

@@ -30,12 +30,13 @@ void clipSpan(long start, long length, long limit, long &begin, long &end) {
 inline unsigned mixRounded(unsigned v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
 // Blends `colour` over `count` pixels by their coverage bytes, as
-// Raster::blend does each; answers whether any coverage was not 0. Coverage 0
-// leaves a pixel as it is and 255 replaces it, so that runs of either (the
-// outside and the inside of large glyphs) cost next to nothing; the rest goes
-// four pixels at a time where SSE2 is at hand. Where `writable` goes past
-// `count`, the coverage from `count` to `writable` is 0 and those pixels may
-// be written too, which lets the blocks run on past `count`.
+// Raster::blend does each; answers whether any coverage was not 0. Where SSE2
+// is at hand the pixels go four at a time: coverage 0 blends to the pixel as
+// it is and 255 to `colour`, so short spans (small glyphs) need no test, and
+// in long ones runs of either (the outside and the inside of large glyphs)
+// are skipped or set sixteen at a time. Where `writable` goes past `count`,
+// the coverage from `count` to `writable` is 0 and those pixels may be
+// written too, which lets the blocks run on past `count`.
 TESSARUNE_PIXEL_LOOP unsigned blendSpan(uint8_t *p, const uint8_t *coverage, long count, long writable, Rgb colour) {
     uint32_t any = 0;
     long i = 0;
@@ -55,6 +56,24 @@ TESSARUNE_PIXEL_LOOP unsigned blendSpan(uint8_t *p, const uint8_t *coverage, lon
         __m128i over = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverageBytes)), zero);
         return _mm_unpacklo_epi16(over, over);
     };
+    auto blendFour = [&](long at, uint32_t four) {
+        __m128i *pixels = reinterpret_cast<__m128i *>(p + at * 4);
+        const __m128i over = spread(four), under = _mm_loadu_si128(pixels);
+        _mm_storeu_si128(pixels, _mm_packus_epi16(mix(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(over, over)),
+                                                  mix(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(over, over))));
+    };
+    auto coverageAt = [&](long at) {
+        uint32_t four;
+        std::memcpy(&four, coverage + at, sizeof four);
+        return four;
+    };
+    if (count < 16) {
+        for (; i < count && i + 4 <= writable; i += 4) {
+            const uint32_t four = coverageAt(i);
+            any |= four;
+            blendFour(i, four);
+        }
+    }
     while (i < count) {
         if (i + 16 <= count) {
             const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(coverage + i));
@@ -70,19 +89,13 @@ TESSARUNE_PIXEL_LOOP unsigned blendSpan(uint8_t *p, const uint8_t *coverage, lon
             }
         }
         if (i + 4 > writable) break;
-        uint32_t four;
-        std::memcpy(&four, coverage + i, sizeof four);
+        const uint32_t four = coverageAt(i);
+        if (four == ~uint32_t{0})
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i * 4), solid);
+        else if (four != 0)
+            blendFour(i, four);
+        any |= four;
         i += 4;
-        if (four == 0) continue;
-        any = 1;
-        __m128i *pixels = reinterpret_cast<__m128i *>(p + (i - 4) * 4);
-        if (four == ~uint32_t{0}) {
-            _mm_storeu_si128(pixels, solid);
-            continue;
-        }
-        const __m128i over = spread(four), under = _mm_loadu_si128(pixels);
-        _mm_storeu_si128(pixels, _mm_packus_epi16(mix(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(over, over)),
-                                                  mix(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(over, over))));
     }
     if (i + 2 <= count) { // at most three left
         const uint32_t two = coverage[i] | static_cast<uint32_t>(coverage[i + 1]) << 8;
@@ -108,6 +121,19 @@ TESSARUNE_PIXEL_LOOP unsigned blendSpan(uint8_t *p, const uint8_t *coverage, lon
         any = 1;
     }
     return any;
+}
+
+// `count` pixels of one colour from `p`: one written, then what is there
+// copied after itself, doubling.
+TESSARUNE_PIXEL_LOOP void fillSpan(uint8_t *p, size_t count, Rgb colour) {
+    const uint8_t pixel[4] = {colour.r, colour.g, colour.b, kOpaque};
+    if (count == 0) return;
+    std::memcpy(p, pixel, 4);
+    for (size_t done = 1; done < count;) {
+        const size_t more = std::min(done, count - done);
+        std::memcpy(p + done * 4, p, more * 4);
+        done += more;
+    }
 }
 
 // Liang-Barsky: shortens the segment a-b to the box; false when it misses it.
@@ -180,10 +206,9 @@ TESSARUNE_PIXEL_LOOP void Raster::fillBox(int x, int y, int w, int h, Rgb colour
     clipSpan(x, w, width_, left, right);
     clipSpan(y, h, height_, top, bottom);
     if (left >= right || top >= bottom) return;
-    const uint8_t pixel[4] = {colour.r, colour.g, colour.b, kOpaque};
     const size_t stride = static_cast<size_t>(width_) * 4;
     uint8_t *first = &pixels_[static_cast<size_t>(top) * stride + static_cast<size_t>(left) * 4];
-    for (long column = left; column < right; ++column) std::memcpy(first + (column - left) * 4, pixel, 4);
+    fillSpan(first, static_cast<size_t>(right - left), colour);
     const size_t span = static_cast<size_t>(right - left) * 4;
     for (long row = top + 1; row < bottom; ++row)
         std::memcpy(first + static_cast<size_t>(row - top) * stride, first, span);
@@ -202,11 +227,10 @@ TESSARUNE_PIXEL_LOOP void Raster::line(int x1, int y1, int x2, int y2, Rgb colou
         long left = std::max(0, std::min(x1, x2)), right = std::min<long>(width_ - 1L, std::max(x1, x2));
         long top = std::max(0, std::min(y1, y2)), bottom = std::min<long>(height_ - 1L, std::max(y1, y2));
         if (left > right || top > bottom) return;
-        const uint8_t pixel[4] = {colour.r, colour.g, colour.b, kOpaque};
         const size_t stride = static_cast<size_t>(width_) * 4;
         uint8_t *row = pixels_.data() + static_cast<size_t>(top) * stride + static_cast<size_t>(left) * 4;
         for (long y = top; y <= bottom; ++y, row += stride)
-            for (long x = 0; x <= right - left; ++x) std::memcpy(row + x * 4, pixel, 4);
+            fillSpan(row, static_cast<size_t>(right - left + 1), colour);
         return;
     }
     // Far-off end points are first moved onto the raster's edge (one pixel

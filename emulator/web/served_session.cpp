@@ -413,7 +413,7 @@ ServedSession::Clock::time_point ServedSession::paneDeadline() const {
 
 void ServedSession::refreshPane(Session &host) {
     paneDue_ = false;
-    if (requester_) return;
+    if (requester_ || listeners_ == 0) return;
     uint64_t before = picker_.exports();
     picker_.follow(host, PickerPane::inputs(host, view_), true);
     paneExports_ += picker_.exports() - before;
@@ -639,11 +639,12 @@ void ServedSession::publish(Session &host) {
     bool due = !requester_ && listeners_ > 0 && picker_.stale(inputs);
     if (due && !paneDue_) paneDueSince_ = Clock::now();
     paneDue_ = due;
-    if (picker_.generation() != pickerTextGeneration_ || view_.itemsGeneration() != pickerTextItems_ ||
+    // Its buttons are marked by whether an item has their name.
+    if (picker_.generation() != pickerTextGeneration_ || view_.namesGeneration() != pickerTextNames_ ||
         pickerText_.empty()) {
         pickerText_ = picker_.state(view_);
         pickerTextGeneration_ = picker_.generation();
-        pickerTextItems_ = view_.itemsGeneration();
+        pickerTextNames_ = view_.namesGeneration();
     }
 
     std::filesystem::path scene(scenePath_);

@@ -188,7 +188,7 @@ class ServedSession {
     PanelChanges panel_;
     PickerPane picker_;
     std::string pickerText_;
-    uint64_t pickerTextGeneration_ = 0, pickerTextItems_ = 0;
+    uint64_t pickerTextGeneration_ = 0, pickerTextNames_ = 0;
     bool paneDue_ = false; // a page listens and the pane is behind
     Clock::time_point paneDueSince_, lastAction_;
 };

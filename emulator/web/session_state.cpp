@@ -118,6 +118,7 @@ Panel *visiblePanel(const Session &session) {
 void SessionView::readItems(const Scene &scene) {
     changedItems_.clear();
     bool counted = seen_.size() != scene.items.size();
+    bool renamed = counted;
     if (counted) {
         seen_.assign(scene.items.size(), Seen{});
         itemTexts_.assign(scene.items.size(), std::string());
@@ -130,6 +131,7 @@ void SessionView::readItems(const Scene &scene) {
         bool same = !counted && was.id == now.id && was.parent == now.parent && was.type == now.type &&
                     was.locked == now.locked && was.x == now.x && was.y == now.y && was.name == item.name;
         if (same) continue;
+        renamed = renamed || was.name != item.name;
         now.name = item.name;
         itemTexts_[i] = itemText(item, now.x, now.y);
         was = std::move(now);
@@ -137,6 +139,8 @@ void SessionView::readItems(const Scene &scene) {
     }
     if (changedItems_.empty()) return;
     itemsGeneration_ += 1;
+    if (!renamed) return;
+    namesGeneration_ += 1;
     names_.clear();
     for (const Item &item : scene.items) names_.insert(item.name);
 }

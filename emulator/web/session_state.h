@@ -41,6 +41,8 @@ class SessionView {
     const std::vector<std::string> &items() const { return itemTexts_; }
     const std::vector<size_t> &changedItems() const { return changedItems_; }
     uint64_t itemsGeneration() const { return itemsGeneration_; }
+    // Grows whenever an item's name changed or items came or went.
+    uint64_t namesGeneration() const { return namesGeneration_; }
     bool hasItemNamed(const std::string &name) const { return names_.count(name) != 0; }
 
     // savedPickers() as of the last read.
@@ -70,7 +72,7 @@ class SessionView {
     std::vector<Seen> seen_;
     std::vector<std::string> itemTexts_;
     std::vector<size_t> changedItems_;
-    uint64_t itemsGeneration_ = 0;
+    uint64_t itemsGeneration_ = 0, namesGeneration_ = 0;
     std::unordered_set<std::string> names_;
     std::string pickers_;
     std::string selection_, instances_, editorItems_;

@@ -1,8 +1,8 @@
 // The picker reader on large files, which it reads as a stream: the same
 // picker from memory, from a file read in pieces and a tab at a time,
 // faults past line 65535 told at the lines libxml2 gives on the whole tree,
-// the size limit, and an XML declaration longer than what is read ahead for
-// it.
+// input that is not XML refused in the words of a whole read, the size
+// limit, and an XML declaration longer than what is read ahead for it.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -205,6 +205,31 @@ TEST(PickerStream, FaultsPastLine65535AreToldWhereTheWholeTreeTellsThem) {
         EXPECT_EQ(fromMemory, fromFile);
         std::string expected = "bad.xml" + c.error(file);
         EXPECT_EQ(fromFile.substr(0, expected.size()), expected);
+    }
+}
+
+// libxml2 words some faults after how much of the input it holds: a
+// comment that runs past what it has read ahead (about 4,000 bytes) is
+// checked on by a slower path, in other words. A file is refused as if read
+// whole, wherever that edge falls in the comment.
+TEST(PickerStream, InputThatIsNotXmlIsRefusedInTheWordsOfAWholeRead) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\r\n<docroot>\r\n<x/>";
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "\t\t\t\t<item>\r\n";
+    const std::string wording = "comment.xml:46: not well-formed XML: Double hyphen within comment: <!--EOF-\n";
+    TempFolder folder;
+    std::string path = (folder.path / "comment.xml").string();
+    for (size_t start = 3300; start < 3800; ++start) {
+        SCOPED_TRACE(start);
+        std::string text =
+            head + std::string(start - head.size(), ' ') + "\r\n</docroot>\r\n<!--EOF-\n" + lines + "<!--EOF-->\r\n";
+        writeFile(path, text);
+        emu::PickerFile picker;
+        std::string fromMemory, fromFile;
+        EXPECT_FALSE(emu::readPicker(text, "comment.xml", picker, fromMemory));
+        EXPECT_FALSE(emu::readPickerFile(path, "comment.xml", picker, fromFile));
+        EXPECT_EQ(fromMemory.substr(0, wording.size()), wording);
+        ASSERT_EQ(fromFile, fromMemory);
     }
 }
 

@@ -39,10 +39,37 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST(SceneNumbers, PlacesReadAsTheGeneralParserReadsThem) {
     const char *const words[] = {
-        "0", "-0", "0.000000", "-0.000000", "1.250000", "-12.500000", "007.50", "0.1", "0.3", "2.675",
-        "123456789012345", "12345678.9012345", "1234567890123456", "9007199254740993", "0.000000000000001",
-        "0.0000000000000001", "1e5", "1E-5", "1.", ".5", "+1.5", "+-1.5", "-", "1.2.3", "1,5", "0x10", "nan",
-        "inf", "1e999", "", "- 1",
+        "0",
+        "-0",
+        "0.000000",
+        "-0.000000",
+        "1.250000",
+        "-12.500000",
+        "007.50",
+        "0.1",
+        "0.3",
+        "2.675",
+        "123456789012345",
+        "12345678.9012345",
+        "1234567890123456",
+        "9007199254740993",
+        "0.000000000000001",
+        "0.0000000000000001",
+        "1e5",
+        "1E-5",
+        "1.",
+        ".5",
+        "+1.5",
+        "+-1.5",
+        "-",
+        "1.2.3",
+        "1,5",
+        "0x10",
+        "nan",
+        "inf",
+        "1e999",
+        "",
+        "- 1",
     };
     for (const char *word : words) {
         std::optional<double> read = placeX(word), expected = general(word);
@@ -60,14 +87,10 @@ TEST(SceneNumbers, KeywordsAreWholeWords) {
         bool placed;
     };
     const Case cases[] = {
-        {"AddNullObject 10000001 Other", 2, false},
-        {"AddNullObject\t10000001\tOther", 2, false},
-        {"AddNullObjects 10000001 Other", 1, false},
-        {"AddNull 10000001 Other", 1, false},
-        {"SchematicPositions x y", 1, false},
-        {"SchematicPosition\t1 2", 1, true},
-        {"SchematicPosition 1 2", 1, true},
-        {"  SchematicPosition 1 2", 1, true},
+        {"AddNullObject 10000001 Other", 2, false},  {"AddNullObject\t10000001\tOther", 2, false},
+        {"AddNullObjects 10000001 Other", 1, false}, {"AddNull 10000001 Other", 1, false},
+        {"SchematicPositions x y", 1, false},        {"SchematicPosition\t1 2", 1, true},
+        {"SchematicPosition 1 2", 1, true},          {"  SchematicPosition 1 2", 1, true},
     };
     for (const Case &c : cases) {
         emu::SceneItemsReader reader;

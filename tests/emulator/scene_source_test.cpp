@@ -1,7 +1,7 @@
-// A text scene read from a source that gives it a few bytes at a time reads
-// as the whole of it in one: lines, Plugin lines and EndPlugin lines cut
-// anywhere by the pieces, and what was read past a block's first or last
-// line carried on into the next part's buffer.
+// A scene read from a source that gives it a few bytes at a time reads as
+// the whole of it in one, in both forms: lines, Plugin lines, EndPlugin
+// lines and chunk headers cut anywhere by the pieces, and what was read past
+// a block's first or last line carried on into the next part's buffer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "scene/binary_blocks.h"
+#include "scene/scene_binary_reader.h"
 #include "scene/scene_text_reader.h"
+#include "scene/scene_writer.h"
 #include "session/editor_screen.h"
 
 namespace {
@@ -31,12 +34,20 @@ std::string summary(const emu::SceneFileContents &contents) {
             << " " << item.schemaY << " " << item.points << " " << item.flags << "\n";
     for (const auto &[id, file] : contents.scene.objectFiles) out << "file " << id << " " << file << "\n";
     for (const emu::PluginBody &body : contents.bodies)
-        out << "body " << body.segment << " " << body.where << " [" << body.text.text << "]\n";
+        out << "body " << body.segment << " " << body.where << " [" << body.text.text << "][" << body.tree << "]\n";
     return out.str();
 }
 
+enum class Form { Text, Binary };
+
+bool readScene(Form form, const emu::SceneSource &source, uint64_t size, emu::SceneFileContents &contents,
+               std::string &error) {
+    return form == Form::Text ? emu::readTextScene(source, size, "pieces.lws", emu::kServerName, contents, error)
+                              : emu::readBinaryScene(source, size, "pieces.lws", emu::kServerName, contents, error);
+}
+
 // The read, or its error, with the source giving at most `piece` bytes a call.
-std::string readInPieces(const std::string &bytes, size_t piece) {
+std::string readInPieces(const std::string &bytes, size_t piece, Form form = Form::Text) {
     size_t at = 0;
     emu::SceneSource source = [&](char *into, size_t room, size_t &got, std::string &) {
         got = std::min({room, piece, bytes.size() - at});
@@ -46,15 +57,33 @@ std::string readInPieces(const std::string &bytes, size_t piece) {
     };
     emu::SceneFileContents contents;
     std::string error;
-    if (!emu::readTextScene(source, bytes.size(), "pieces.lws", emu::kServerName, contents, error)) return error;
+    if (!readScene(form, source, bytes.size(), contents, error)) return error;
     return summary(contents);
 }
 
-std::string readWhole(const std::string &bytes) {
+std::string readWhole(const std::string &bytes, Form form = Form::Text) {
     emu::SceneFileContents contents;
     std::string error;
-    if (!emu::readTextScene(bytes, "pieces.lws", emu::kServerName, contents, error)) return error;
-    return summary(contents);
+    bool read = form == Form::Text ? emu::readTextScene(bytes, "pieces.lws", emu::kServerName, contents, error)
+                                   : emu::readBinaryScene(bytes, "pieces.lws", emu::kServerName, contents, error);
+    return read ? summary(contents) : error;
+}
+
+// A text scene in the binary form, each body a block of one string.
+std::string binaryForm(const std::string &text) {
+    emu::SceneFileContents contents;
+    std::string error, out;
+    if (!emu::readTextScene(text, "pieces.lws", emu::kServerName, contents, error)) return {};
+    emu::writeSceneLayout(
+        contents.scene.file, emu::SceneForm::Binary,
+        [](const emu::SceneSegment &, const LWSaveState *state) {
+            const LWBlockIdent name = {LWID_('N', 'A', 'M', 'E'), "name"};
+            state->beginBlk(state->writeData, &name, 1);
+            state->writeStr(state->writeData, "a picker");
+            state->endBlk(state->writeData);
+        },
+        [&out](std::string_view piece) { out += piece; });
+    return out;
 }
 
 std::vector<std::string> scenes() {
@@ -68,7 +97,9 @@ std::vector<std::string> scenes() {
         "LWSC\n5\nPlugin MasterHandler 1 Tessarune\n{ name \"A\" }\n",
         "LWSC\n5\nPlugin MasterHandler 1 Tessarune\n{ tab\nEndPlugin\n",
         "LWSC\n5\nAddNullObject 10000000 A\nSchematicPosition x 1\n",
-        "LWSB", "", "LWSC",
+        "LWSB",
+        "",
+        "LWSC",
     };
     if (fs::is_directory(TESSARUNE_CORPUS_DIR))
         for (const auto &entry : fs::directory_iterator(TESSARUNE_CORPUS_DIR))
@@ -79,7 +110,7 @@ std::vector<std::string> scenes() {
     return all;
 }
 
-TEST(SceneTextPieces, ReadsAsTheWholeDoesWhereverThePiecesEnd) {
+TEST(SceneSource, ReadsAsTheWholeDoesWhereverThePiecesEnd) {
     for (const std::string &scene : scenes()) {
         std::string whole = readWhole(scene);
         for (size_t piece : {1, 2, 3, 7, 64, 4096})
@@ -87,7 +118,21 @@ TEST(SceneTextPieces, ReadsAsTheWholeDoesWhereverThePiecesEnd) {
     }
 }
 
-TEST(SceneTextPieces, AFailedReadIsTheError) {
+TEST(SceneSource, BinaryScenesReadAsTheWholeDoes) {
+    std::vector<std::string> binaries;
+    for (const std::string &scene : scenes())
+        if (std::string binary = binaryForm(scene); !binary.empty()) binaries.push_back(binary);
+    ASSERT_GT(binaries.size(), 3u);
+    binaries.push_back(binaries[0].substr(0, binaries[0].size() - 3));     // cut off in its last chunk
+    binaries.push_back(binaries[0].substr(0, 6));                          // cut off in its header
+    binaries.push_back(binaries[0] + std::string("ABCD\0\0\0\x02xy", 10)); // a chunk to skip
+    for (const std::string &binary : binaries) {
+        std::string whole = readWhole(binary, Form::Binary);
+        for (size_t piece : {1, 3, 8, 4096}) ASSERT_EQ(readInPieces(binary, piece, Form::Binary), whole) << piece;
+    }
+}
+
+TEST(SceneSource, AFailedReadIsTheError) {
     std::string bytes = "LWSC\n5\nAddNullObject 10000000 A\n";
     int calls = 0;
     emu::SceneSource source = [&](char *into, size_t room, size_t &got, std::string &error) {
@@ -108,7 +153,7 @@ TEST(SceneTextPieces, AFailedReadIsTheError) {
 
 // A file that grew since its size was taken is read to that size; one that
 // shrank, to its end.
-TEST(SceneTextPieces, TakesNoMoreThanTheSizeItWasGiven) {
+TEST(SceneSource, TakesNoMoreThanTheSizeItWasGiven) {
     std::string bytes = "LWSC\n5\nAddNullObject 10000000 A\nAddNullObject 10000001 B\n";
     size_t firstItemEnd = bytes.find("AddNullObject 10000001");
     EXPECT_EQ(readInPieces(bytes, 3), readWhole(bytes));

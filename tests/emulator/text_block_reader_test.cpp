@@ -43,9 +43,8 @@ std::string walk(const LWLoadState *state) {
 std::string read(const std::string &body) {
     emu::TextBlockParser parser(body, 0, emu::TextTokens::Dropped);
     std::string reason;
-    bool checked = emu::forEachLine(body, 1, [&](const emu::SceneLine &line) {
-        return parser.addLine(line.text, line.number, reason);
-    });
+    bool checked = emu::forEachLine(
+        body, 1, [&](const emu::SceneLine &line) { return parser.addLine(line.text, line.number, reason); });
     EXPECT_TRUE(checked) << reason;
     EXPECT_EQ(parser.depth(), 0);
     emu::TextBlocks blocks = parser.take();
@@ -65,8 +64,8 @@ TEST(TextBlockReader, WalksBodiesAsFilesHoldThem) {
         {"values on the lines after it", "{ a\n  \"x\"\n  -3\n}\n", "a(\"x\" -3 )"},
         {"CR LF line ends", "{ a\r\n  1\r\n  { b 2 }\r\n}\r\n", "a(1 b(2 ))"},
         {"tabs between tokens", "{\ta\t7\t}\n", "a(7 )"},
-        {"an unknown block skipped with its strings of braces",
-         "{ z \"}\" { y \"{ }\" } \"\\\"}\" }\n{ a 1 }\n", "a(1 )"},
+        {"an unknown block skipped with its strings of braces", "{ z \"}\" { y \"{ }\" } \"\\\"}\" }\n{ a 1 }\n",
+         "a(1 )"},
         {"an unknown block across lines", "{ z\n  { y\n    \"}}}\"\n  }\n}\n{ b }\n", "b()"},
         {"escapes decoded", "{ a \"q\\\"\\\\\\x41\" }\n", "a(\"q\"\\A\" )"},
         {"blank lines and a last line without its end", "\n{ a 4 }\n\n{ b 5 }", "a(4 )b(5 )"},

@@ -4,8 +4,10 @@
 // press on an item selects it and, once it travels, drags the selection's
 // unlocked items; on the background it pans, or with Shift draws a box
 // whose items are added to the selection. The drag alone moves boxes ahead
-// of the server's answer, on a canvas of its own over the view, so that
-// each step draws only the dragged items.
+// of the server's answer: the items a press would drag are lifted onto a
+// canvas of their own over the view, so that each step draws only them, and
+// what changes in the view (a selection, a drop) is drawn again only where
+// it changed, found through schematic_grid.js.
 import { $ } from './dom.js';
 import { send } from './net.js';
 import { BOX_H, BOX_W, UNIT, drawSchematic, viewX, viewY } from './schematic_draw.js';
@@ -23,7 +25,7 @@ const viewContext = viewCanvas.getContext('2d');
 const dragContext = dragCanvas.getContext('2d');
 const marquee = $('marquee');
 
-// id -> record { item, index, selected, primary, hook }, and the records in scene order.
+// id -> record (newRecord), and the records in scene order.
 let records = new Map();
 let ordered = [];
 const grid = new SchematicGrid();
@@ -33,7 +35,7 @@ let camera = { x: 0, y: 0, zoom: 1 }; // screen = camera + zoom × view point
 let cameraPlaced = false;
 let size = { width: 0, height: 0, ratio: 1 };
 
-let dragging = null;   // ids being dragged, while a drag is under way
+let dragging = null; // ids lifted for a drag, while a press on an item lasts
 let heldPlaces = new Set(); // ids whose place the page shows ahead of the server
 
 // `parent`: the parent's record, or null; `children`: the records whose
@@ -81,6 +83,7 @@ export function renderSchematic(change) {
     // large scene a click must not cost a drawing of the whole view.
     const changed = renderSelection();
     if (changed.length <= REDRAWN_ALONE) drawView(regionOf(changed)); else drawSoon();
+    if (draggedRecords.length > 0) drawDragged();
   }
 }
 
@@ -179,7 +182,6 @@ let drawFrame = 0;
 function drawSoon() {
   if (!drawFrame) drawFrame = requestAnimationFrame(() => { drawFrame = 0; drawView(); });
 }
-
 
 // `region`, in view units, when only it changed.
 function drawView(region = null) {
@@ -300,6 +302,7 @@ box.addEventListener('pointerdown', (event) => {
     if (!wasSelected) select([id], false);
     const ids = wasSelected ? [...shownSelection] : [id];
     gesture = { kind: 'item', start, id, wasSelected, ids, moved: false };
+    lift(gesture);
   } else if (event.shiftKey) {
     gesture = { kind: 'box', start };
   } else {
@@ -322,7 +325,9 @@ box.addEventListener('pointermove', (event) => {
   } else if (gesture.kind === 'item') {
     if (!gesture.moved) {
       if (!far) return;
-      beginDrag(gesture);
+      // The drag owns the items' places until the drop is answered.
+      gesture.moved = true;
+      heldPlaces = dragging;
     }
     dragTo(gesture, dx / camera.zoom / UNIT, -dy / camera.zoom / UNIT);
   } else if (gesture.kind === 'box') {
@@ -343,8 +348,9 @@ function endGesture(event, finished) {
   } else if (g.kind === 'item') {
     if (g.moved) {
       endDrag(g, finished);
-    } else if (finished && g.wasSelected && shownSelection.length > 1) {
-      select([g.id], false);
+    } else {
+      putDown();
+      if (finished && g.wasSelected && shownSelection.length > 1) select([g.id], false);
     }
   } else if (g.kind === 'box') {
     marquee.hidden = true;
@@ -352,8 +358,10 @@ function endGesture(event, finished) {
   }
 }
 
-function beginDrag(g) {
-  g.moved = true;
+// A press on an item lifts the items a drag would move onto the drag
+// canvas, where they look as they did: the first step of a drag then only
+// moves them, and a press that does not travel puts them back.
+function lift(g) {
   // Only the selection's unlocked items follow; a locked item stays put.
   g.from = new Map();
   for (const id of g.ids) {
@@ -361,7 +369,6 @@ function beginDrag(g) {
     if (record && !record.item.locked) g.from.set(id, { x: record.item.x, y: record.item.y });
   }
   dragging = new Set(g.from.keys());
-  heldPlaces = dragging;
   // What the drag canvas draws: the dragged items and their children (whose
   // links to them follow), found once rather than on every step.
   const drawnRecords = new Set();
@@ -372,9 +379,19 @@ function beginDrag(g) {
     for (const child of record.children) drawnRecords.add(child);
   }
   draggedRecords = [...drawnRecords];
-  // The view loses the dragged items and their links: only where they were
+  // The view loses the lifted items and their links: only where they were
   // is drawn again.
   drawView(regionOf(draggedRecords));
+  drawDragged();
+}
+
+function putDown() {
+  const lifted = draggedRecords;
+  for (const record of lifted) record.dragged = false;
+  dragging = null;
+  draggedRecords = [];
+  dragContext.clearRect(0, 0, dragCanvas.width, dragCanvas.height);
+  drawView(regionOf(lifted));
 }
 
 // The dragged items' elements stay where they were until the drop: moving

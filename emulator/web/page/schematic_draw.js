@@ -90,46 +90,94 @@ function canvasImage(context) {
   let kept = images.get(context.canvas);
   if (!kept || kept.image.width !== width || kept.image.height !== height) {
     const image = context.createImageData(width, height);
-    kept = { image, pixels: new Uint32Array(image.data.buffer) };
+    kept = {
+      image,
+      boxes: new Float32Array(width * height), links: new Float32Array(width * height),
+      kinds: new Uint8Array(width * height),
+    };
     images.set(context.canvas, kept);
   }
   return kept;
 }
 
-// Paints the device pixels of `box` ({x0, y0, x1, y1}, ends excluded).
+// The item kinds the pixel painter tells apart: a type, missing or not.
+const TYPES = ['object', 'light', 'camera', 'bone'];
+const kindOf = (item) => 2 * Math.max(0, TYPES.indexOf(item.type)) + (item.missing ? 1 : 0);
+
+// Paints the device pixels of `box` ({x0, y0, x1, y1}, ends excluded). The
+// boxes and links add the share of each pixel they cover, and the pixel
+// takes their colours by those shares: tens of thousands of boxes a pixel
+// or two in size then show as an even field, not as rows that rounding
+// merges or drops.
 function paintPixels(context, { shown, shownCount, links, linkCount, view, c, box }) {
   const width = context.canvas.width;
-  const { image, pixels } = canvasImage(context);
+  const { image, boxes, links: lines, kinds } = canvasImage(context);
   const { x0, y0, x1, y1 } = box;
-  for (let y = y0; y < y1; y++) pixels.fill(0, y * width + x0, y * width + x1);
   const { scale, dx, dy } = view;
-  const linkColour = pixelColour(c.link, 1);
+  const cover = (share, x, y) => {
+    if (x >= x0 && x < x1 && y >= y0 && y < y1) lines[y * width + x] += share;
+  };
+  // A line a pixel wide, shared between the two pixels across it at each
+  // step along it.
   for (let i = 0; i < linkCount; i += 4) {
     const ax = dx + scale * links[i], ay = dy + scale * links[i + 1];
     const bx = dx + scale * links[i + 2], by = dy + scale * links[i + 3];
-    const steps = Math.ceil(Math.max(Math.abs(bx - ax), Math.abs(by - ay)));
+    const along = Math.max(Math.abs(bx - ax), Math.abs(by - ay));
+    const steps = Math.max(1, Math.ceil(along));
+    const flat = Math.abs(bx - ax) >= Math.abs(by - ay);
     for (let step = 0; step <= steps; step++) {
-      const t = steps === 0 ? 0 : step / steps;
-      const px = Math.round(ax + (bx - ax) * t), py = Math.round(ay + (by - ay) * t);
-      if (px >= x0 && px < x1 && py >= y0 && py < y1) pixels[py * width + px] = linkColour;
+      const t = step / steps;
+      const x = ax + (bx - ax) * t - 0.5, y = ay + (by - ay) * t - 0.5;
+      const across = flat ? y : x, low = Math.floor(across), part = across - low;
+      const at = Math.round(flat ? x : y);
+      if (flat) {
+        cover(1 - part, at, low);
+        cover(part, at, low + 1);
+      } else {
+        cover(1 - part, low, at);
+        cover(part, low + 1, at);
+      }
     }
   }
-  const colours = {};
-  for (const type of ['object', 'light', 'camera', 'bone']) {
-    colours[type] = pixelColour(c[type], 1);
-    colours[`${type} missing`] = pixelColour(c[type], 0.5);
-  }
-  const w = Math.max(1, Math.round(scale * BOX_W)), h = Math.max(1, Math.round(scale * BOX_H));
+  const w = scale * BOX_W, h = scale * BOX_H;
   for (let i = 0; i < shownCount; i++) {
     const record = shown[i];
-    const item = record.item;
-    const colour = colours[item.missing ? `${item.type} missing` : item.type] || colours.object;
-    const left = Math.round(dx + scale * (record.vx - BOX_W / 2));
-    const top = Math.round(dy + scale * (record.vy - BOX_H / 2));
-    const from = Math.max(x0, left), to = Math.min(x1, left + w);
-    if (to <= from) continue;
-    for (let y = Math.max(y0, top), end = Math.min(y1, top + h); y < end; y++) {
-      for (let x = y * width + from, stop = y * width + to; x < stop; x++) pixels[x] = colour;
+    const kind = kindOf(record.item);
+    const left = dx + scale * record.vx - w / 2, top = dy + scale * record.vy - h / 2;
+    const right = left + w, bottom = top + h;
+    for (let y = Math.max(y0, Math.floor(top)), end = Math.min(y1, Math.ceil(bottom)); y < end; y++) {
+      const rowShare = Math.min(bottom, y + 1) - Math.max(top, y);
+      for (let x = Math.max(x0, Math.floor(left)), stop = Math.min(x1, Math.ceil(right)); x < stop; x++) {
+        const at = y * width + x;
+        boxes[at] += rowShare * (Math.min(right, x + 1) - Math.max(left, x));
+        kinds[at] = kind;
+      }
+    }
+  }
+  // Each pixel: the links' colour by their share, the boxes' over it by theirs.
+  const rgb = (colour) => {
+    const value = pixelColour(colour, 1);
+    return [value & 255, (value >>> 8) & 255, (value >>> 16) & 255];
+  };
+  const [lr, lg, lb] = rgb(c.link);
+  const palette = TYPES.flatMap((type) => [[...rgb(c[type]), 1], [...rgb(c[type]), 0.5]]);
+  const bytes = image.data;
+  for (let y = y0; y < y1; y++) {
+    for (let at = y * width + x0, stop = y * width + x1; at < stop; at++) {
+      const line = Math.min(1, lines[at]), share = boxes[at];
+      lines[at] = boxes[at] = 0;
+      if (line === 0 && share === 0) {
+        bytes[4 * at + 3] = 0;
+        continue;
+      }
+      const [r, g, b, opacity] = palette[kinds[at]];
+      const alpha = Math.min(1, share) * opacity;
+      const under = line * (1 - alpha);
+      const out = alpha + under;
+      bytes[4 * at] = Math.round((r * alpha + lr * under) / out);
+      bytes[4 * at + 1] = Math.round((g * alpha + lg * under) / out);
+      bytes[4 * at + 2] = Math.round((b * alpha + lb * under) / out);
+      bytes[4 * at + 3] = Math.round(out * 255);
     }
   }
   context.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);

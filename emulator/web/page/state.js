@@ -23,7 +23,7 @@ export function onState(render) { renderers.push(render); }
 
 // The panes render once per frame, from everything that changed since the
 // last: a burst of updates costs one rendering, and an update never holds up
-// the panel's drawing of an answer that arrives just after it.
+// the drawing of panel pixels that arrive just after it.
 let unrendered = null;
 let renderFrame = 0, renderTimer = 0;
 const RENDER_LATEST_MS = 100; // when no frame comes (a page in the background)
