@@ -207,7 +207,7 @@ int main(int argc, char **argv) {
         emu::WebServer server(session, emu::WebServerOptions{});
         if (!server.bind(error)) return fail(error);
         std::thread listening([&] { server.serve(); });
-        httplib::Headers headers = {{"Cookie", std::string(emu::kTokenCookie) + "=" + server.token()},
+        httplib::Headers headers = {{"Cookie", server.cookieName() + "=" + server.token()},
                                     {"Origin", "http://127.0.0.1:" + std::to_string(server.port())}};
         // The watching page: both its streams read until the run ends.
         std::atomic<bool> done{false};

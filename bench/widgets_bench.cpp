@@ -11,10 +11,10 @@
 #include "host/host_services.h"
 #include "host/panel_calls.h"
 #include "host/raster_calls.h"
+#include "session/session.h"
 #include "ui/panel_services.h"
 #include "ui/panel_surface.h"
 #include "ui/raster_services.h"
-#include "ui/screen.h"
 #include "widgets/check_list.h"
 #include "widgets/region_set.h"
 #include "widgets/row_list.h"
@@ -36,16 +36,9 @@ const char *rowText(void *userData, int row) {
 const char *cellText(void *userData, int row, int) { return rowText(userData, row); }
 int rowMoved(void *, int, int) { return 0; }
 
-// A screen of the benchmark's own for the panels and rasters it makes,
-// current from the start.
-struct BenchScreen {
-    emu::Screen screen;
-    BenchScreen() { screen.makeCurrent(); }
-};
-
 // The editor's four regions with real widgets over `rows` rows.
 struct Editor {
-    BenchScreen screen;
+    emu::Session session; // current from the start: the panel and rasters live on its screen
     emu::Panel panel;
     Source source{};
     RowList tabList{};
@@ -59,22 +52,14 @@ struct Editor {
         hostServices.panelFuncs = &emu::panelFuncs();
         source.rows = rows;
         set = buildRegionSet(editorRegionTable, emu::panelID(&panel), nullptr);
-        initRowList(&tabList, 0, displayTextHeight(), 144);
+        wireEditorRegions(set, displayTextHeight(), &tabList, &tabScroll, &itemList, &itemScroll);
         tabList.getCount = rowCount;
         tabList.getText = rowText;
         tabList.onMove = rowMoved;
         tabList.userData = &source;
-        tabScroll = ScrollBar{18, 144, 0, 144, 0, 0, 0, 0, 0, &set->regions[REGION_TAB_LIST]};
-        const int specs[] = {-100};
-        createCheckList(1, specs, 420, 240, &itemList);
         itemList.getCount = rowCount;
         itemList.getCellText = cellText;
         itemList.userData = &source;
-        itemScroll = ScrollBar{18, 240, 0, 240, 0, 0, 0, 0, 0, &set->regions[REGION_ITEM_LIST]};
-        set->regions[REGION_TAB_LIST].userData = &tabList;
-        set->regions[REGION_TAB_SCROLL].userData = &tabScroll;
-        set->regions[REGION_ITEM_LIST].userData = &itemList;
-        set->regions[REGION_ITEM_SCROLL].userData = &itemScroll;
         startRegionSet(set);
         // As the editor does on binding: one clear check per row.
         sendRegionMessage(set, REGION_ITEM_LIST, RM_RESET_CHECKS, nullptr);
@@ -90,7 +75,7 @@ struct Editor {
 };
 
 void BM_FillBaseline(benchmark::State &state) {
-    BenchScreen screen;
+    emu::Session session; // whose screen holds the raster
     LWRasterFuncs &funcs = emu::rasterFuncs();
     LWRasterID raster = funcs.create(420, 240, 0);
     for (auto _ : state)

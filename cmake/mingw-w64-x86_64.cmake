@@ -15,3 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Reproducible builds: no build path in what the compiler writes, wherever
+# the tree and the build directory lie (the link drops the PE time stamp:
+# plugin/CMakeLists.txt).
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH TESSARUNE_SOURCE_ROOT)
+set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${TESSARUNE_SOURCE_ROOT}/=")
+set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${TESSARUNE_SOURCE_ROOT}/=")

@@ -1,6 +1,6 @@
 # Included by the main build: when clang is at hand, one test builds the fuzz
 # targets in their own clang build directory and one per target (scene text,
-# scene binary, editor events, picker reader) runs it for
+# scene binary, editor events, picker reader, web request, served session) runs it for
 # TESSARUNE_FUZZ_SECONDS over its seed corpus. Without clang no
 # test is added, nor without clang's libFuzzer runtime.
 find_program(TESSARUNE_CLANGXX NAMES clang++ clang++-14)
@@ -21,7 +21,7 @@ set(FUZZ_BUILD ${CMAKE_BINARY_DIR}/fuzz)
 add_test(NAME fuzz_build
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_LIST_DIR} -DBUILD=${FUZZ_BUILD} -DCLANGXX=${TESSARUNE_CLANGXX}
           -P ${CMAKE_CURRENT_LIST_DIR}/build_fuzzers.cmake)
-set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_targets TIMEOUT 900 LABELS fuzz)
+set_tests_properties(fuzz_build PROPERTIES FIXTURES_SETUP fuzz_targets TIMEOUT 1800 LABELS fuzz)
 
 foreach(form text binary)
   add_test(NAME fuzz_scene_${form}
@@ -48,3 +48,9 @@ add_test(NAME fuzz_web_request
           -DWORK=${FUZZ_BUILD}/work/web -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
           -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
 set_tests_properties(fuzz_web_request PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 900 LABELS fuzz)
+
+add_test(NAME fuzz_served_session
+  COMMAND ${CMAKE_COMMAND} -DFUZZER=${FUZZ_BUILD}/served_session_fuzz -DSEEDS=${CMAKE_CURRENT_LIST_DIR}/corpus/served
+          -DWORK=${FUZZ_BUILD}/work/served -DSECONDS=${TESSARUNE_FUZZ_SECONDS}
+          -P ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.cmake)
+set_tests_properties(fuzz_served_session PROPERTIES FIXTURES_REQUIRED fuzz_targets TIMEOUT 900 LABELS fuzz)

@@ -7,6 +7,7 @@
 // its bodies as read is the input itself.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -223,7 +224,19 @@ inline void checkScene(std::string_view bytes, bool binary) {
         broken("text to binary to text", textAgain);
     ReadScene fromText;
     if (!readScene(text, false, fromText, error)) broken("text", error);
-    if (writeScene(fromText, emu::SceneForm::Binary) != binaryForm) broken("binary to text to binary", text);
+    // The text form has no place for chunks the reader does not know, and
+    // the texts they stood between come out of it as one: with such chunks,
+    // the binary form made from the text form holds the same text.
+    const std::string binaryAgain = writeScene(fromText, emu::SceneForm::Binary);
+    bool kept = std::ranges::any_of(scene.contents.scene.file.segments,
+                                    [](const emu::SceneSegment &segment) { return !segment.kept.empty(); });
+    if (!kept) {
+        if (binaryAgain != binaryForm) broken("binary to text to binary", text);
+        return;
+    }
+    ReadScene fromBinaryAgain;
+    if (!readScene(binaryAgain, true, fromBinaryAgain, error)) broken("binary again", error);
+    if (writeScene(fromBinaryAgain, emu::SceneForm::Text) != text) broken("binary to text to binary", text);
 }
 
 } // namespace fuzzcheck

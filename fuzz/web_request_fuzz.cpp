@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // Only the run's token opens the door, and only for the server's own names.
         std::string host = lowered(parts[1]);
         require(host == "127.0.0.1:8080" || host == "localhost:8080");
-        require(parts[4] == config.token || emu::cookieValue(parts[3], emu::kTokenCookie) == config.token);
+        require(parts[4] == config.token ||
+                emu::cookieValue(parts[3], emu::tokenCookieName(config.port)) == config.token);
         // A request that changes state carries the page's own Origin.
         if (parts[0] != "GET" && parts[0] != "HEAD") require(parts[2] == "http://" + std::string(parts[1]));
     }

@@ -11,9 +11,9 @@
 
 #include "app/picker_report.h"
 #include "app/session_setup.h"
-#include "loader/instance_picker.h"
 #include "picker/picker_reader.h"
 #include "session/editor_screen.h"
+#include "session/instance_picker.h"
 
 namespace emu {
 
@@ -106,13 +106,15 @@ int check(const CheckOptions &options, std::string &error) {
 
 void addCheckCommand(CLI::App &app, int &exitCode) {
     auto *command = app.add_subcommand(
-        "check", "List, per picker and tab, the items that are missing from the scene, listed twice (duplicate), or "
-                 "named like other scene items (ambiguous: selectByName cannot tell them apart), and the buttons "
-                 "that overlap in the export. With --against, also the buttons of the first picker that select "
-                 "another item than in that earlier export (drift), and the tabs and buttons gone or added since. "
-                 "Exit status 1 when an item is missing or ambiguous or a button drifted (duplicates, overlaps and "
-                 "what is gone or added are warnings), 2 when the scene or the earlier export cannot be read or "
-                 "the scene holds no Tessarune picker.");
+        "check", "List, per picker and tab, the items that are missing from the scene, listed twice (duplicate), "
+                 "named like other scene items (ambiguous: selectByName cannot tell them apart), or named with a "
+                 "control byte that XML cannot hold (the export leaves it out), and the buttons that overlap in "
+                 "the export. With --against, also the buttons of the first picker that select another item than "
+                 "in that earlier export (drift), and the tabs and buttons gone or added since. Exit status 1 when "
+                 "an item is missing, ambiguous or named with a control byte or a button drifted (duplicates, "
+                 "overlaps and what is gone or added are warnings), 2 when the scene or the earlier export cannot "
+                 "be read, the scene holds no Tessarune picker, the report cannot be written or the command line "
+                 "is wrong.");
     static CheckOptions options;
     command->add_option("SCENE", options.scene, "Layout scene file, text (LWSC) or binary (LWSB)")->required();
     command->add_option("--against", options.against,

@@ -2,21 +2,25 @@
 // the editor on the first instance's picker as the interface's options entry
 // does, and presses its "Export" button with the save requester answered by
 // OUT.xml. Errors the module shows through "Info Messages 2" go to stderr and
-// make the command fail; items of the picker no longer in the scene are
-// warned about on stderr.
+// make the command fail; items of the picker no longer in the scene, and
+// those whose name the export cannot hold, are warned about on stderr. OUT
+// "-" is answered with a file in a private folder, copied to stdout.
 #include "app/export_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "app/command_guard.h"
+#include "app/command_output.h"
 #include "app/picker_report.h"
 #include "app/session_setup.h"
-#include "loader/instance_picker.h"
 #include "services/layout_services.h"
 #include "session/editor_screen.h"
+#include "session/instance_picker.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_input.h"
 #include "ui/panel_surface.h"
@@ -29,11 +33,13 @@ struct ExportOptions {
     std::string scene;
     std::string out;
     std::string content;
+    bool quiet = false;
 };
 
-// The file names a deleted item with an empty name, as the module writes it;
-// the user learns which ones they were.
-void printMissingItems(const Session &session, MasterInstance &master) {
+// The file names a deleted item with an empty name, as the module writes it,
+// and leaves out the control bytes of a name; the user learns which items
+// they were.
+void printItemWarnings(const Session &session, MasterInstance &master) {
     StoredPicker stored;
     std::string ignored;
     if (!storedPicker(master, stored, ignored)) return;
@@ -41,9 +47,51 @@ void printMissingItems(const Session &session, MasterInstance &master) {
     std::fwrite(warnings.data(), 1, warnings.size(), stderr);
 }
 
-bool runExport(const ExportOptions &options, std::string &error) {
-    if (options.out.size() >= static_cast<size_t>(kExportNameBufferSize)) {
-        error = options.out.substr(0, 40) + "...: a name of " + std::to_string(options.out.size()) +
+// The name the module writes for a requester answer, as its Export button
+// does: ".xml" appended to a name that holds none and is shorter than 256.
+std::string exportedName(const std::string &path) {
+    if (path.find(".xml") != std::string::npos || path.find(".XML") != std::string::npos || path.size() >= 256)
+        return path;
+    return path + ".xml";
+}
+
+// A private folder for the file copied to stdout, gone with the object.
+struct PrivateFolder {
+    std::string path;
+    bool make(std::string &error) {
+        std::error_code ignored;
+        std::string pattern = (std::filesystem::temp_directory_path(ignored) / "tessarune-export-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            error = pattern + ": cannot make a folder for the export: " + std::strerror(errno);
+            return false;
+        }
+        path = pattern;
+        return true;
+    }
+    ~PrivateFolder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+bool copyToStandardOutput(const std::string &path, std::string &error) {
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = path + ": cannot read the export back: " + std::strerror(errno);
+        return false;
+    }
+    char chunk[1 << 16];
+    bool copied = true;
+    while (size_t got = std::fread(chunk, 1, sizeof chunk, file))
+        if (!(copied = writeStandardOutput(std::string_view(chunk, got), false, "export", error))) break;
+    std::fclose(file);
+    return copied;
+}
+
+// `out` answers the requester; errors name `shown`.
+bool writeExport(const ExportOptions &options, const std::string &out, const std::string &shown, std::string &error) {
+    if (out.size() >= static_cast<size_t>(kExportNameBufferSize)) {
+        error = out.substr(0, 40) + "...: a name of " + std::to_string(out.size()) +
                 " bytes; the file requester holds at most " + std::to_string(kExportNameBufferSize - 1);
         return false;
     }
@@ -58,7 +106,6 @@ bool runExport(const ExportOptions &options, std::string &error) {
         error = options.scene + ": the scene holds no Tessarune picker (add the plug-in in Layout and save the scene)";
         return false;
     }
-    std::string out = options.out;
     session.answerFileRequest = [out](LWFileReqLocal &request) { return fillFileRequest(out, request); };
 
     session.openOptions(master);
@@ -75,10 +122,24 @@ bool runExport(const ExportOptions &options, std::string &error) {
     for (const Message &message : session.messages) {
         if (message.kind != "error") continue;
         if (!error.empty()) error += "\n";
-        error += out + ": " + message.text;
+        error += shown + ": " + message.text;
     }
-    if (error.empty()) printMissingItems(session, *master);
+    if (error.empty()) printItemWarnings(session, *master);
     return error.empty();
+}
+
+bool runExport(const ExportOptions &options, std::string &error) {
+    if (!isStandardOutput(options.out)) {
+        if (!writeExport(options, options.out, options.out, error)) return false;
+        printSuccess(options.quiet, "picker exported: " + exportedName(options.out));
+        return true;
+    }
+    PrivateFolder folder;
+    if (!folder.make(error) || !writeExport(options, folder.path + "/picker.xml", "standard output", error) ||
+        !copyToStandardOutput(folder.path + "/picker.xml", error))
+        return false;
+    printSuccess(options.quiet, "picker exported: standard output");
+    return true;
 }
 
 } // namespace
@@ -89,12 +150,14 @@ void addExportCommand(CLI::App &app, int &exitCode) {
                   "The picker is that of the first Tessarune instance of the scene; a scene without one is an "
                   "error. OUT.xml answers the file requester: \".xml\" is appended when the name holds neither "
                   "\".xml\" nor \".XML\" anywhere (case-sensitive, directories included) and is shorter than 256 "
-                  "bytes; names of 260 bytes or more do not fit the requester. Prints nothing on success.");
+                  "bytes; names of 260 bytes or more do not fit the requester. OUT \"-\" writes the XML to "
+                  "standard output. Prints \"picker exported: NAME\" on stderr when done.");
     static ExportOptions options;
     command->add_option("SCENE", options.scene, "Layout scene file (.lws, text or binary form)")->required();
-    command->add_option("OUT", options.out, "file to write, e.g. picker.xml")->required();
+    command->add_option("OUT", options.out, "file to write, e.g. picker.xml; - for standard output")->required();
     command->add_option("--content", options.content,
                         "Layout's content directory, where the requester starts (default: the scene's folder)");
+    addQuietFlag(command, options.quiet);
     command->callback([&exitCode] {
         runCommand("export", options.scene, exitCode, [](std::string &error) { return runExport(options, error); });
     });

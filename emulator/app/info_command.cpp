@@ -163,7 +163,7 @@ void addInfoCommand(CLI::App &app, int &exitCode) {
     command->callback([&exitCode] {
         runCommand("info", options.scene, exitCode, [](std::string &error) {
             Session session;
-            if (!startSession(session, "", error) || !session.loadSceneFile(options.scene, error)) return false;
+            if (!startSession(session, "", error, false) || !session.loadSceneFile(options.scene, error)) return false;
             if (!options.pose && !options.frame) {
                 printItems(session.scene, nullptr);
             } else {

@@ -5,8 +5,9 @@
 
 namespace emu {
 
-// `tessarune.p` beside the running executable, unless TESSARUNE_MODULE
-// names another file.
+// `tessarune.p` beside the running executable, or in ../lib/tessarune/
+// from it when none is beside it (the installed layout), unless
+// TESSARUNE_MODULE names another file.
 std::string defaultModulePath();
 
 } // namespace emu

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "files/quoted_text.h"
+
 namespace emu {
 
 namespace {
@@ -97,13 +99,21 @@ std::string jsonItems(const std::vector<CheckedItem> &items) {
     return out + "]";
 }
 
+std::string unwritableName(const CheckedItem &item) {
+    return "item " + hexId(item.id) + " " + quotedText(item.name) +
+           " has a control byte in its name, which XML cannot hold: the export leaves it out";
+}
+
 } // namespace
 
 std::string missingItemWarnings(const PickerCheck &check) {
     std::string out;
-    for (const TabCheck &tab : check.tabs)
+    for (const TabCheck &tab : check.tabs) {
         for (const MissingItem &item : tab.missing)
             out += "warning: tab " + quoted(tab.name) + ": item " + hexId(item.id) + " is not in the scene\n";
+        for (const CheckedItem &item : tab.unwritable)
+            out += "warning: tab " + quoted(tab.name) + ": " + unwritableName(item) + "\n";
+    }
     return out;
 }
 
@@ -129,6 +139,7 @@ std::string checkReportText(const std::vector<PickerCheck> &checks) {
                 out += "error: " + where + "item " + hexId(item.id) + " " + quoted(item.name) +
                        " is ambiguous: " + std::to_string(item.sharedBy) +
                        " scene items have that name, selectByName takes the first\n";
+            for (const CheckedItem &item : tab.unwritable) out += "error: " + where + unwritableName(item) + "\n";
             for (const CheckedItem &item : tab.duplicate)
                 out += "warning: " + where + "item " + named(item) + " is listed twice\n";
             for (const ButtonOverlap &overlap : tab.overlaps)
@@ -172,7 +183,9 @@ std::string checkReportJson(const std::string &scene, const std::vector<PickerCh
             const TabCheck &tab = check.tabs[t];
             out += std::string(t > 0 ? "," : "") + "\n      {\"name\": " + jsonString(tab.name) +
                    ", \"items\": " + std::to_string(tab.items) + ", \"missing\": " + jsonIds(tab.missing) +
-                   ", \"duplicate\": " + jsonItems(tab.duplicate) + ", \"ambiguous\": [";
+                   ", \"duplicate\": " + jsonItems(tab.duplicate) +
+                   (tab.unwritable.empty() ? "" : ", \"unwritable\": " + jsonItems(tab.unwritable)) +
+                   ", \"ambiguous\": [";
             for (size_t i = 0; i < tab.ambiguous.size(); ++i) {
                 const AmbiguousItem &item = tab.ambiguous[i];
                 out += std::string(i > 0 ? ", " : "") + "{\"id\": \"" + hexId(item.id) +

@@ -10,9 +10,9 @@
 namespace emu {
 
 // Per picker a heading line, then one line per problem ("error: ..." for
-// missing and ambiguous items and drift, "warning: ..." for duplicates,
-// overlaps and what is gone or added since the earlier export), then a line
-// of totals.
+// missing, ambiguous and unwritable items and drift, "warning: ..." for
+// duplicates, overlaps and what is gone or added since the earlier export),
+// then a line of totals.
 std::string checkReportText(const std::vector<PickerCheck> &checks);
 
 // The same as one JSON document. IDs are hexadecimal strings as in the
@@ -24,7 +24,7 @@ std::string checkReportJson(const std::string &scene, const std::vector<PickerCh
                             const std::string &against = {});
 
 // `warning: tab "Body": item 10000007 is not in the scene`, one line per
-// missing item.
+// missing item, then one per item whose name the export cannot hold.
 std::string missingItemWarnings(const PickerCheck &check);
 
 } // namespace emu

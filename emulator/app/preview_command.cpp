@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/command_output.h"
 #include "app/session_setup.h"
 #include "files/atomic_file.h"
 #include "picker/picker_preview.h"
@@ -26,12 +27,14 @@ struct PreviewCommandOptions {
     bool all = false;
     std::vector<std::string> select;
     std::string scene;
+    bool quiet = false;
 };
 
 bool sceneNames(const std::string &path, std::unordered_set<std::string> &names, std::string &error) {
     Session session;
     std::error_code ignored;
-    if (!startSession(session, std::filesystem::absolute(path, ignored).parent_path().string(), error)) return false;
+    if (!startSession(session, std::filesystem::absolute(path, ignored).parent_path().string(), error, false))
+        return false;
     if (!session.loadSceneFile(path, error)) return false;
     for (const Item &item : session.scene.items) names.insert(item.name);
     return true;
@@ -70,6 +73,7 @@ bool preview(const PreviewCommandOptions &options, std::string &error) {
         drawing.sceneNames = &names;
     }
     Font font;
+    if (!fontLoaded(font, error)) return false;
     Preview drawn;
     if (!drawPreview(picker, drawing, font, drawn, error)) {
         error = options.picker + ": " + error;
@@ -80,9 +84,13 @@ bool preview(const PreviewCommandOptions &options, std::string &error) {
         error = options.out + ": cannot encode the picture as PNG";
         return false;
     }
-    if (!replaceFile(options.out, std::string_view(reinterpret_cast<const char *>(png.data()), png.size()), error))
+    std::string_view bytes(reinterpret_cast<const char *>(png.data()), png.size());
+    if (isStandardOutput(options.out) ? !writeStandardOutput(bytes, true, "PNG", error)
+                                      : !replaceFile(options.out, bytes, error))
         return false;
-    std::printf("picker drawn: %s (%d x %d)\n", options.out.c_str(), drawn.image.width(), drawn.image.height());
+    printSuccess(options.quiet, "picker drawn: " + outputName(options.out) + " (" +
+                                    std::to_string(drawn.image.width()) + " x " + std::to_string(drawn.image.height()) +
+                                    ")");
     return true;
 }
 
@@ -92,11 +100,12 @@ void addPreviewCommand(CLI::App &app, int &exitCode) {
     auto *command = app.add_subcommand(
         "preview", "Draw an exported picker (a \"charSelectPanel\" XML file) as the picker tool shows it: the tab "
                    "headers with the shown tab marked, then the tab's buttons at their places in their colours, "
-                   "with their texts. The first tab unless --tab or --all says otherwise.");
+                   "with their texts. The first tab unless --tab or --all says otherwise. Prints \"picker drawn: "
+                   "OUT (W x H)\" on stderr when done.");
     static PreviewCommandOptions options;
     command->add_option("PICKER", options.picker, "charSelectPanel XML file, e.g. written by `tessarune export`")
         ->required();
-    command->add_option("OUT", options.out, "PNG file to write")->required();
+    command->add_option("OUT", options.out, "PNG file to write; - for standard output (not a terminal)")->required();
     auto *tab = command->add_option("--tab", options.tab, "the tab to draw, by name");
     command->add_flag("--all", options.all, "draw every tab, one page below the other")->excludes(tab);
     command
@@ -105,6 +114,7 @@ void addPreviewCommand(CLI::App &app, int &exitCode) {
         ->allow_extra_args(false);
     command->add_option("--scene", options.scene,
                         "a Layout scene: buttons whose item name is not in it are crossed out in red");
+    addQuietFlag(command, options.quiet);
     command->callback([&exitCode] {
         std::string error;
         if (preview(options, error)) return;

@@ -26,9 +26,12 @@ struct ServeCommandOptions {
 };
 
 bool serve(const ServeCommandOptions &options, std::string &error) {
+    // A name counts as loopback only when every address it resolves to is one.
     if (!isLoopbackHost(options.host)) {
         if (!options.allowRemote) {
-            error = "--host " + options.host + " lets other machines reach your files: add --allow-remote to do so";
+            error = "--host " + options.host +
+                    " is not (or does not resolve only to) a loopback address: it may let other machines reach "
+                    "your files; add --allow-remote to do so";
             return false;
         }
         std::fprintf(stderr,

@@ -5,7 +5,14 @@
 
 namespace emu {
 
-bool startSession(Session &session, const std::string &contentDirectory, std::string &error) {
+bool fontLoaded(const Font &font, std::string &error) {
+    if (font.loaded()) return true;
+    error = font.error();
+    return false;
+}
+
+bool startSession(Session &session, const std::string &contentDirectory, std::string &error, bool drawn) {
+    if (drawn && !fontLoaded(session.screen.font(), error)) return false;
     session.contentDirectory = contentDirectory;
     return loadModule(session, defaultModulePath(), error);
 }

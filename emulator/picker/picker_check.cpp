@@ -12,7 +12,8 @@ namespace emu {
 
 size_t PickerCheck::errors() const {
     size_t count = 0;
-    for (const TabCheck &tab : tabs) count += tab.missing.size() + tab.ambiguous.size() + tab.drift.size();
+    for (const TabCheck &tab : tabs)
+        count += tab.missing.size() + tab.ambiguous.size() + tab.unwritable.size() + tab.drift.size();
     return count;
 }
 
@@ -186,6 +187,12 @@ void compareButtons(const SceneNames &scene, const StoredTab &stored, const Pick
 
 } // namespace
 
+bool holdsControlByte(std::string_view name) {
+    for (unsigned char c : name)
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    return false;
+}
+
 PickerCheck checkPicker(const SceneNames &scene, const StoredPicker &stored, const PickerFile *exported,
                         const PickerFile *earlier) {
     PickerCheck check;
@@ -221,6 +228,7 @@ PickerCheck checkPicker(const SceneNames &scene, const StoredPicker &stored, con
             }
             int sharedBy = scene.count(item->name);
             if (sharedBy > 1) result.ambiguous.push_back({id, item->name, sharedBy});
+            if (holdsControlByte(item->name)) result.unwritable.push_back({id, item->name});
         }
         if (!placesKnown || exported->tabs[t].items.size() != tab.items.size()) continue;
         findOverlaps(scene, tab, exported->tabs[t], result);

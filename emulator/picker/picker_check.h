@@ -1,8 +1,10 @@
 // The broken references of a picker, found against its scene: items of a
 // tab whose ID is no longer in the scene (missing), items listed twice in
 // one tab (duplicate), items whose name other scene items share so that
-// `selectByName` cannot tell them apart (ambiguous), and buttons that
-// overlap in the exported layout. Given an earlier export of the same
+// `selectByName` cannot tell them apart (ambiguous), items whose name holds
+// a control byte XML cannot hold (unwritable: the export leaves it out, so
+// the button names another item or none), and buttons that overlap in the
+// exported layout. Given an earlier export of the same
 // picker, also what its buttons selected then and select no longer (drift),
 // and the tabs and buttons gone or added since.
 #pragma once
@@ -65,6 +67,7 @@ struct TabCheck {
     std::vector<MissingItem> missing;   // in tab order, each once
     std::vector<CheckedItem> duplicate; // in tab order, each once
     std::vector<AmbiguousItem> ambiguous;
+    std::vector<CheckedItem> unwritable; // in tab order, each once
     std::vector<ButtonOverlap> overlaps;
 
     // Against an earlier export, whose tab of the same name is matched to
@@ -81,8 +84,8 @@ struct PickerCheck {
     bool compared = false;             // checked against an earlier export
     std::vector<std::string> goneTabs; // tabs of the earlier export matched by none of ours
 
-    // Missing and ambiguous items and drift break the picker; duplicates,
-    // overlaps and what is gone or added are warnings.
+    // Missing, ambiguous and unwritable items and drift break the picker;
+    // duplicates, overlaps and what is gone or added are warnings.
     size_t errors() const;
     size_t warnings() const;
 };
@@ -106,6 +109,10 @@ class SceneNames {
 // the same picker made before, is compared with it: tabs by name (each
 // with the first unmatched tab of that name), buttons by their place in the
 // tab.
+// True when `name` holds a byte XML cannot hold even as a character
+// reference: one below 0x20 other than tab, LF and CR.
+bool holdsControlByte(std::string_view name);
+
 PickerCheck checkPicker(const SceneNames &scene, const StoredPicker &stored, const PickerFile *exported,
                         const PickerFile *earlier = nullptr);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "files/quoted_text.h"
 #include "ui/font.h"
 #include "ui/palette.h"
 
@@ -39,9 +40,18 @@ Rgb textOn(Rgb fill) {
 
 int clampSide(long side) { return static_cast<int>(std::clamp(side, 1L, static_cast<long>(kMaxPreviewSide))); }
 
-int stripWidth(const PickerFile &picker, Font &font) {
+// Each tab's header width, measured once: --all draws the strip again above
+// every page.
+std::vector<int> headerWidths(const PickerFile &picker, Font &font) {
+    std::vector<int> widths;
+    widths.reserve(picker.tabs.size());
+    for (const PickerTab &tab : picker.tabs) widths.push_back(font.textWidth(tab.name) + 2 * kHeaderPadding);
+    return widths;
+}
+
+int stripWidth(const std::vector<int> &headers) {
     long width = kHeaderGap;
-    for (const PickerTab &tab : picker.tabs) width += font.textWidth(tab.name) + 2 * kHeaderPadding + kHeaderGap;
+    for (int header : headers) width += header + kHeaderGap;
     return clampSide(width);
 }
 
@@ -56,12 +66,16 @@ void pageSize(const PickerTab &tab, int &width, int &height) {
     height = clampSide(bottom + kPreviewMargin);
 }
 
-void drawStrip(const PickerFile &picker, size_t shown, int top, Font &font, Raster &image) {
+// Headers past the image's right edge, and strips below its bottom, would
+// draw nothing.
+void drawStrip(const PickerFile &picker, const std::vector<int> &headers, size_t shown, int top, Font &font,
+               Raster &image) {
+    if (top >= image.height()) return;
     image.fillBox(0, top, image.width(), stripHeight(font), paletteColour(kStripColour));
     int x = kHeaderGap;
-    for (size_t i = 0; i < picker.tabs.size(); ++i) {
+    for (size_t i = 0; i < picker.tabs.size() && x < image.width(); ++i) {
         const std::string &name = picker.tabs[i].name;
-        int width = font.textWidth(name) + 2 * kHeaderPadding;
+        int width = headers[i];
         image.fillBox(x, top + 1, width, stripHeight(font) - 1,
                       paletteColour(i == shown ? kShownHeaderColour : kHeaderColour));
         image.border(x, top + 1, width, stripHeight(font) - 1, i == shown);
@@ -132,7 +146,7 @@ bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Font &
         for (size_t i = 0; i < picker.tabs.size() && shown.empty(); ++i)
             if (picker.tabs[i].name == options.tab) shown.push_back(i);
         if (shown.empty()) {
-            error = "the picker has no tab \"" + options.tab + "\"";
+            error = "the picker has no tab " + quotedText(options.tab);
             return false;
         }
     } else if (!picker.tabs.empty()) {
@@ -140,7 +154,8 @@ bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Font &
     }
 
     Preview drawn;
-    int width = stripWidth(picker, font);
+    const std::vector<int> headers = headerWidths(picker, font);
+    int width = stripWidth(headers);
     long height = shown.empty() ? stripHeight(font) : 0;
     for (size_t tab : shown) {
         int pageWidth = 0, pageHeight = 0;
@@ -151,10 +166,10 @@ bool drawPreview(const PickerFile &picker, const PreviewOptions &options, Font &
         height += stripHeight(font) + pageHeight;
     }
     drawn.image.resize(width, clampSide(height), paletteColour(kPageColour));
-    if (shown.empty()) drawStrip(picker, picker.tabs.size(), 0, font, drawn.image);
+    if (shown.empty()) drawStrip(picker, headers, picker.tabs.size(), 0, font, drawn.image);
 
     for (const PreviewTab &page : drawn.tabs) {
-        drawStrip(picker, page.tab, page.top, font, drawn.image);
+        drawStrip(picker, headers, page.tab, page.top, font, drawn.image);
         const PickerTab &tab = picker.tabs[page.tab];
         for (size_t i = 0; i < tab.items.size(); ++i) {
             const PickerItem &item = tab.items[i];

@@ -35,6 +35,7 @@
 #include <optional>
 
 #include "files/input_file.h"
+#include "files/quoted_text.h"
 #include "picker/picker_command.h"
 #include "picker/pruned_tree.h"
 
@@ -224,14 +225,15 @@ const xmlNode *firstChild(const xmlNode *parent, const char *name) {
 }
 
 std::string quotedName(const xmlNode *node) {
-    return std::string("<") + reinterpret_cast<const char *>(node->name) + ">";
+    return "<" + boundedText(reinterpret_cast<const char *>(node->name), ">");
 }
 
 bool PickerWalk::encodeCharacter(const xmlNode *node, std::string_view utf8, std::string &out) {
     if (converter_ == reinterpret_cast<iconv_t>(-1)) {
         converter_ = iconv_open(encoding_.c_str(), "UTF-8");
         if (converter_ == reinterpret_cast<iconv_t>(-1))
-            return fail(node, "a character reference beyond 255 in a file of unknown encoding \"" + encoding_ + "\"");
+            return fail(node,
+                        "a character reference beyond 255 in a file of unknown encoding " + quotedText(encoding_));
     }
     char buffer[16];
     char *in = const_cast<char *>(utf8.data());
@@ -241,7 +243,7 @@ bool PickerWalk::encodeCharacter(const xmlNode *node, std::string_view utf8, std
     iconv(converter_, nullptr, nullptr, nullptr, nullptr);
     if (iconv(converter_, &in, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1) ||
         iconv(converter_, nullptr, nullptr, &outAt, &outLeft) == static_cast<size_t>(-1))
-        return fail(node, "the character \"" + std::string(utf8) + "\" has no " + encoding_ + " form");
+        return fail(node, "the character " + quotedText(utf8) + " has no " + boundedText(encoding_) + " form");
     out.append(buffer, static_cast<size_t>(outAt - buffer));
     return true;
 }
@@ -296,8 +298,8 @@ bool PickerWalk::integer(const xmlNode *node, const char *name, int &value) {
     std::string text;
     if (!attribute(node, name, text)) return false;
     if (parseInt(text, value)) return true;
-    return fail(node, std::string(name) + "=\"" + text + "\" is not an integer from " + std::to_string(INT_MIN) +
-                          " to " + std::to_string(INT_MAX));
+    return fail(node, std::string(name) + "=" + quotedText(text) + " is not an integer from " +
+                          std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX));
 }
 
 bool PickerWalk::colour(const xmlNode *node, const char *name, PickerColour &colour) {
@@ -308,7 +310,7 @@ bool PickerWalk::colour(const xmlNode *node, const char *name, PickerColour &col
     for (int i = 0; i < 3; ++i) {
         size_t comma = i < 2 ? rest.find(',') : rest.size();
         if (comma == std::string_view::npos || !parseInt(rest.substr(0, comma), *parts[i]))
-            return fail(node, std::string(name) + "=\"" + text + "\" is not three integers R,G,B");
+            return fail(node, std::string(name) + "=" + quotedText(text) + " is not three integers R,G,B");
         rest.remove_prefix(std::min(comma + 1, rest.size()));
     }
     return true;
@@ -348,7 +350,7 @@ bool PickerWalk::opened(xmlNode *element) {
         category_ = element;
         std::string format;
         if (attribute(element, "format", format) && trimBlanks(format) != "1.0")
-            fail(element, "format \"" + format + "\" is not 1.0");
+            fail(element, "format " + quotedText(format) + " is not 1.0");
     } else if (parent == category_ && category_ != nullptr && !characterFound_ && isElement(element, "charactor")) {
         characterFound_ = true;
         character_ = element;

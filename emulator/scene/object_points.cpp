@@ -2,6 +2,7 @@
 // four-letter ID, a 4-byte big-endian length and the data, padded to even.
 #include "scene/object_points.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "files/input_file.h"
@@ -29,11 +30,20 @@ int countObjectPoints(std::string_view bytes) {
 
 namespace {
 
-std::string objectPath(std::string name) {
+// A path as a scene saved on Windows holds it, taken as Layout takes it:
+// relative to the content directory, without the drive letter ("C:" of
+// "C:\objects\x.lwo", "Y:" of "Y:meshes/sol.lwo") and with backslashes as
+// slashes.
+std::string contentRelative(std::string name) {
+    bool windows = name.find('\\') != std::string::npos;
     for (char &c : name)
         if (c == '\\') c = '/';
-    // "C:objects/x.lwo": Layout's content-relative form with a drive letter.
-    if (size_t colon = name.find(':'); colon != std::string::npos && name.find('/') > colon) name.erase(0, colon + 1);
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+        name.erase(0, 2);
+        windows = true;
+    }
+    if (windows) name.erase(0, std::min(name.find_first_not_of('/'), name.size()));
     return name;
 }
 
@@ -46,14 +56,19 @@ int pointsOfFile(const std::filesystem::path &path) {
 } // namespace
 
 void resolveObjectPoints(Scene &scene, const std::string &sceneDirectory, const std::string &contentDirectory) {
+    // A scene named without a folder ("pts.lws") lies in the current one.
+    const std::filesystem::path beside = sceneDirectory.empty() ? "." : sceneDirectory;
     for (Item &item : scene.items) {
         auto file = scene.objectFiles.find(item.id);
         if (item.type != ItemType::Object || file == scene.objectFiles.end()) continue;
-        std::filesystem::path relative(objectPath(file->second));
+        std::filesystem::path relative(contentRelative(file->second));
         std::vector<std::filesystem::path> candidates;
-        if (relative.is_absolute()) candidates.push_back(relative);
-        if (!sceneDirectory.empty()) candidates.push_back(std::filesystem::path(sceneDirectory) / relative);
-        if (!contentDirectory.empty()) candidates.push_back(std::filesystem::path(contentDirectory) / relative);
+        if (relative.is_absolute()) {
+            candidates.push_back(relative);
+        } else {
+            candidates.push_back(beside / relative);
+            if (!contentDirectory.empty()) candidates.push_back(std::filesystem::path(contentDirectory) / relative);
+        }
         for (const auto &candidate : candidates) {
             int points = pointsOfFile(candidate);
             if (points < 0) continue;

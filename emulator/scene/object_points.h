@@ -14,9 +14,11 @@ namespace emu {
 int countObjectPoints(std::string_view bytes);
 
 // For each object loaded from a file, takes the count from that file when it
-// is found beside the scene or under the content directory (a drive prefix
-// such as "C:" dropped, backslashes taken as slashes); otherwise the count of
-// a NumPoints line stays, and without one the object counts as having points.
+// is found beside the scene (in the current folder when `sceneDirectory` is
+// empty) or under the content directory; a path with a drive letter ("C:")
+// or backslashes is taken under either without the drive, backslashes as
+// slashes. Otherwise the count of a NumPoints line stays, and without one
+// the object counts as having points.
 void resolveObjectPoints(Scene &scene, const std::string &sceneDirectory, const std::string &contentDirectory);
 
 } // namespace emu

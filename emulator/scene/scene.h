@@ -29,6 +29,9 @@ struct SceneSegment {
     const MasterInstance *instance = nullptr;
     std::string closing;
     std::string eol = "\n"; // line ending used inside the block
+    // Binary form, plain segments: chunks of kinds the reader does not know
+    // that stood before `text`, headers and all, written back as they were.
+    std::string kept;
     bool isBlock() const { return !closing.empty(); }
 };
 

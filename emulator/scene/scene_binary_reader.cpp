@@ -73,15 +73,6 @@ class ChunkSource {
         return true;
     }
 
-    bool skip(size_t count, const std::string &fileName, std::string &error) {
-        char scratch[4096];
-        for (size_t piece; count > 0; count -= piece) {
-            piece = std::min(count, sizeof scratch);
-            if (!take(scratch, piece, fileName, error)) return false;
-        }
-        return true;
-    }
-
   private:
     const SceneSource &source_;
     uint64_t taken_ = 0;
@@ -197,7 +188,7 @@ bool readBinaryScene(const SceneSource &sceneSource, uint64_t fileSize, const st
             size_t offset = 0;
             if (!checkBinaryBlocks(tree, offset, reason)) return fail(content + inside + offset, reason);
             ensurePlain();
-            SceneSegment block{std::string(frame[0]), nullptr, std::string(frame[1]), {}};
+            SceneSegment block{std::string(frame[0]), nullptr, std::string(frame[1]), {}, {}};
             block.eol = std::string(frame[0].substr(header.size()));
             layout.segments.push_back(std::move(block));
             result.bodies.push_back({layout.segments.size() - 1,
@@ -207,8 +198,13 @@ bool readBinaryScene(const SceneSource &sceneSource, uint64_t fileSize, const st
                                      std::move(storage)});
             scanner.countMasterHandler();
             insertion.masterEnded(layout, layout.segments.size(), 0);
-        } else if (!source.skip(length, fileName, error)) {
-            return false;
+        } else {
+            // Kept in place: before the scene lines that follow it.
+            if (layout.segments.empty() || layout.segments.back().isBlock() || !layout.segments.back().text.empty())
+                layout.segments.push_back({});
+            std::string &kept = layout.segments.back().kept;
+            kept.append(head, kChunkHeaderSize);
+            if (!source.append(kept, length, fileName, error)) return false;
         }
     }
     if (firstLineEnd == std::string_view::npos) return fail(size, "no scene lines (no LWSC line)");

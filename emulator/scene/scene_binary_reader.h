@@ -3,7 +3,8 @@
 // holds plain scene lines as a text scene holds them (items included), and
 // "PLUG" one Tessarune block: the 4-byte length and bytes of its "Plugin"
 // line, the same for its "EndPlugin" line, then its block tree. Chunks of
-// other IDs are skipped. All integers are big-endian.
+// other IDs are kept whole, in their place among the others, and written
+// back as they were. All integers are big-endian.
 #pragma once
 
 #include <cstdint>

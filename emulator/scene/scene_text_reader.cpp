@@ -127,7 +127,7 @@ class TextSceneReader {
 
     void addPlain(std::string &&text) {
         fit(text);
-        result_.scene.file.segments.push_back({std::move(text), nullptr, {}, {}});
+        result_.scene.file.segments.push_back({std::move(text), nullptr, {}, {}, {}});
     }
 
     [[gnu::noinline]] bool firstLine(const SceneLine &line) {
@@ -187,7 +187,7 @@ class TextSceneReader {
     }
 
     [[gnu::noinline]] bool startBlock(const SceneLine &line) {
-        block_ = SceneSegment{std::string(line.full), nullptr, {}, {}};
+        block_ = SceneSegment{std::string(line.full), nullptr, {}, {}, {}};
         block_.eol = line.full.size() > line.text.size() ? std::string(line.full.substr(line.text.size()))
                                                          : result_.scene.file.eol;
         blockLine_ = line.number;

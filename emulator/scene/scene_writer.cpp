@@ -65,7 +65,14 @@ void dropDeadBlocks(const std::vector<const MasterInstance *> &living, SceneFile
     std::vector<SceneSegment> &segments = layout.segments;
     for (size_t i = segments.size(); i-- > 1;) {
         if (!segments[i].isBlock() || alive(living, segments[i].instance) || i + 1 >= segments.size()) continue;
-        // Segments alternate plain, block, plain: the two plain neighbours merge.
+        // A block stands between plain segments. Chunks kept before the
+        // second stay between the two texts: the block alone goes.
+        if (!segments[i + 1].kept.empty()) {
+            if (layout.insertSegment > i) layout.insertSegment -= 1;
+            segments.erase(segments.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        // Otherwise the two plain neighbours merge.
         if (layout.insertSegment == i + 1) {
             layout.insertSegment = i - 1;
             layout.insertOffset += segments[i - 1].text.size();
@@ -91,22 +98,24 @@ void addNewBlocks(const InstanceBlocks &blocks, const std::vector<const MasterIn
     std::string before = plain.text.substr(0, layout.insertOffset);
     std::string after = plain.text.substr(layout.insertOffset);
     // A new block starts a line of its own, even after a last line that had
-    // no line end (in the plain text or as the closing of the block before).
-    std::string &lineBefore =
-        !before.empty() || layout.insertSegment == 0 ? before : layout.segments[layout.insertSegment - 1].closing;
-    if (!lineBefore.empty() && lineBefore.back() != '\n')
-        lineBefore += lineBefore.back() == '\r' ? std::string("\n") : layout.eol;
+    // no line end (in the plain text, or the closing of a block before, or
+    // a plain text before kept chunks).
+    std::string *lineBefore = &before;
+    for (size_t s = layout.insertSegment; lineBefore->empty() && s-- > 0;)
+        lineBefore = layout.segments[s].isBlock() ? &layout.segments[s].closing : &layout.segments[s].text;
+    if (!lineBefore->empty() && lineBefore->back() != '\n')
+        *lineBefore += lineBefore->back() == '\r' ? std::string("\n") : layout.eol;
     if (layout.blankAfterInsert) after.insert(0, layout.eol);
     std::vector<SceneSegment> inserted;
-    inserted.push_back({before, nullptr, {}, {}});
+    inserted.push_back({before, nullptr, {}, {}, plain.kept});
     for (size_t i = 0; i < fresh.size(); ++i) {
         if (i > 0) inserted.push_back({});
         layout.masterHandlers += 1;
         inserted.push_back({"Plugin MasterHandler " + std::to_string(layout.masterHandlers) + " " +
                                 blocks.blockServer(fresh[i]) + layout.eol,
-                            fresh[i], "EndPlugin" + layout.eol, layout.eol});
+                            fresh[i], "EndPlugin" + layout.eol, layout.eol, {}});
     }
-    inserted.push_back({after, nullptr, {}, {}});
+    inserted.push_back({after, nullptr, {}, {}, {}});
     auto at = layout.segments.begin() + static_cast<std::ptrdiff_t>(layout.insertSegment);
     at = layout.segments.erase(at);
     layout.segments.insert(at, inserted.begin(), inserted.end());
@@ -148,7 +157,7 @@ void syncSceneLayout(Scene &scene, const InstanceBlocks &blocks) {
     SceneFileLayout &layout = scene.file;
     if (layout.segments.empty()) {
         std::string header = "LWSC" + layout.eol + "5" + layout.eol + layout.eol;
-        layout.segments.push_back({header + itemLines(scene, layout.eol), nullptr, {}, {}});
+        layout.segments.push_back({header + itemLines(scene, layout.eol), nullptr, {}, {}, {}});
         layout.insertSegment = 0;
         layout.insertOffset = header.size();
         layout.blankAfterInsert = !scene.items.empty();
@@ -169,6 +178,8 @@ void writeSceneLayout(const SceneFileLayout &layout, SceneForm form, const BodyS
     for (const SceneSegment &segment : layout.segments) {
         out.clear();
         if (!segment.isBlock()) {
+            // Chunks of other kinds have no text form.
+            if (form == SceneForm::Binary && !segment.kept.empty()) sink(segment.kept);
             if (form == SceneForm::Binary && !segment.text.empty()) {
                 appendChunkHeader(out, kTextChunk, segment.text.size());
                 sink(out);

@@ -1,8 +1,8 @@
 // Playing a picker against the emulated session.
 #include "script/picker_clicks.h"
 
-#include "loader/instance_picker.h"
 #include "picker/picker_reader.h"
+#include "session/instance_picker.h"
 
 namespace emu {
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "files/path_confinement.h"
+#include "files/quoted_text.h"
 
 namespace emu {
 
@@ -28,12 +29,12 @@ bool integerArgument(const std::string &word, long low, long high, const char *w
     char *end = nullptr;
     long value = word.empty() ? 0 : std::strtol(word.c_str(), &end, 10);
     if (word.empty() || end == word.c_str() || *end != '\0' || errno == ERANGE) {
-        reason = std::string(what) + " must be an integer, not \"" + word + "\"";
+        reason = std::string(what) + " must be an integer, not " + quotedText(word);
         return false;
     }
     if (value < low || value > high) {
-        reason =
-            std::string(what) + " must be " + std::to_string(low) + " to " + std::to_string(high) + ", not " + word;
+        reason = std::string(what) + " must be " + std::to_string(low) + " to " + std::to_string(high) + ", not " +
+                 boundedText(word);
         return false;
     }
     out = static_cast<int>(value);
@@ -111,7 +112,7 @@ bool decimalArgument(const std::string &word, double &out, std::string &reason) 
     const char *end = word.data() + word.size();
     auto [stop, result] = std::from_chars(word.data(), end, out, std::chars_format::general);
     if (word.empty() || result != std::errc() || stop != end || !std::isfinite(out)) {
-        reason = "a Schematic coordinate must be a decimal number, not \"" + word + "\"";
+        reason = "a Schematic coordinate must be a decimal number, not " + quotedText(word);
         return false;
     }
     return true;

@@ -5,11 +5,11 @@
 
 #include "picker/picker_preview.h"
 #include "scene/schematic_lines.h"
-#include "script/panel_reader.h"
 #include "script/picker_clicks.h"
 #include "script/script_steps.h"
 #include "script/session_player.h"
 #include "session/editor_screen.h"
+#include "session/panel_reader.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_surface.h"
 
@@ -204,7 +204,8 @@ bool FileCheck::parse(const Words &args, std::string &reason) { return outputPat
 // Written files are looked for in the output folder (the module may have
 // added an extension to the requester's answer).
 bool FileCheck::play(SessionPlayer &player, std::string &reason) const {
-    std::string full = player.expectedPath(path);
+    std::string full;
+    if (!player.expectedPath(path, full, reason)) return false;
     std::error_code ignored;
     if (std::filesystem::is_regular_file(full, ignored)) return true;
     reason = full + " was not written";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "lwglobsrv.h"
 #include "script/picker_clicks.h"
 #include "script/session_player.h"
 #include "session/item_mirror.h"
@@ -32,6 +33,15 @@ bool instanceNumbered(Session &session, size_t number, MasterInstance *&master, 
 }
 
 bool noArguments(const Words &args, std::string &reason) { return argumentCount(args, 0, 0, reason); }
+
+// A change the user makes: one step of the session's history, named for it
+// (a change that changed nothing is none).
+template <typename Change> bool asStep(SessionPlayer &player, std::string label, Change change) {
+    player.session().beginStep(std::move(label));
+    bool done = change();
+    player.session().endStep();
+    return done;
+}
 
 // The optional instance number of remove-master and open.
 bool instanceArgument(const Words &args, int &instance, std::string &reason) {
@@ -60,7 +70,8 @@ bool SaveStep::parse(const Words &args, std::string &reason) {
 }
 
 bool SaveStep::play(SessionPlayer &player, std::string &reason) const {
-    std::string written = player.outputPath(path);
+    std::string written;
+    if (!player.outputPath(path, written, reason)) return false;
     if (!player.session().saveSceneFile(written, reason, form)) return false;
     player.reported("scene saved: " + written);
     return true;
@@ -85,7 +96,7 @@ bool SelectStep::play(SessionPlayer &player, std::string &reason) const {
 bool AddMasterStep::parse(const Words &args, std::string &reason) { return noArguments(args, reason); }
 
 bool AddMasterStep::play(SessionPlayer &player, std::string &reason) const {
-    return player.session().addMaster(reason) != nullptr;
+    return asStep(player, "Add master", [&] { return player.session().addMaster(reason) != nullptr; });
 }
 
 bool RemoveMasterStep::parse(const Words &args, std::string &reason) {
@@ -102,8 +113,10 @@ bool RemoveMasterStep::play(SessionPlayer &player, std::string &reason) const {
     if (!instanceNumbered(session, instance == 0 ? session.instances.size() : static_cast<size_t>(instance), master,
                           reason))
         return false;
-    session.removeMaster(master);
-    return true;
+    return asStep(player, "Remove master", [&] {
+        session.removeMaster(master);
+        return true;
+    });
 }
 
 bool OpenStep::parse(const Words &args, std::string &reason) { return instanceArgument(args, instance, reason); }
@@ -128,7 +141,8 @@ bool PressStep::parse(const Words &args, std::string &reason) {
 
 bool PressStep::play(SessionPlayer &player, std::string &reason) const {
     Control *found = player.session().control(control, reason);
-    return found != nullptr && player.session().press(*found, reason);
+    return found != nullptr &&
+           asStep(player, "Press " + found->label, [&] { return player.session().press(*found, reason); });
 }
 
 bool TypeStep::parse(const Words &args, std::string &reason) {
@@ -139,7 +153,8 @@ bool TypeStep::parse(const Words &args, std::string &reason) {
 
 bool TypeStep::play(SessionPlayer &player, std::string &reason) const {
     Control *found = player.session().control(control, reason);
-    return found != nullptr && typeIntoControl(*found, text, reason);
+    return found != nullptr &&
+           asStep(player, "Type " + found->label, [&] { return typeIntoControl(*found, text, reason); });
 }
 
 bool ToggleStep::parse(const Words &args, std::string &reason) {
@@ -148,7 +163,8 @@ bool ToggleStep::parse(const Words &args, std::string &reason) {
 
 bool ToggleStep::play(SessionPlayer &player, std::string &reason) const {
     Control *found = player.session().control(control, reason);
-    return found != nullptr && player.session().toggle(*found, reason);
+    return found != nullptr &&
+           asStep(player, "Toggle " + found->label, [&] { return player.session().toggle(*found, reason); });
 }
 
 bool AnswerColorStep::parse(const Words &args, std::string &reason) {
@@ -172,8 +188,10 @@ bool AnswerFileStep::parse(const Words &args, std::string &reason) {
     return true;
 }
 
-bool AnswerFileStep::play(SessionPlayer &player, std::string &) const {
-    player.answerFileRequester(path ? std::optional<std::string>(player.outputPath(*path)) : std::nullopt);
+bool AnswerFileStep::play(SessionPlayer &player, std::string &reason) const {
+    std::string written;
+    if (path && !player.outputPath(*path, written, reason)) return false;
+    player.answerFileRequester(path ? std::optional<std::string>(written) : std::nullopt);
     return true;
 }
 
@@ -192,8 +210,13 @@ bool MouseStep::parse(const Words &args, std::string &reason) {
     return pointArgument(args, 1, at, reason);
 }
 
+// What a press, the moves and the release do is one step.
 bool MouseStep::play(SessionPlayer &player, std::string &reason) const {
-    return player.session().mouse(action, at.x, at.y, reason);
+    Session &session = player.session();
+    if (action == MouseAction::Down && session.shownPanel() != nullptr) session.beginStep(kPanelDragStep);
+    bool done = session.mouse(action, at.x, at.y, reason);
+    if (action == MouseAction::Up) session.endStep();
+    return done;
 }
 
 bool DragStep::parse(const Words &args, std::string &reason) {
@@ -208,11 +231,13 @@ bool DragStep::play(SessionPlayer &player, std::string &reason) const {
     Panel *panel = player.shownPanel(reason);
     if (panel == nullptr) return false;
     LWPanelID id = panelID(panel);
-    mouseButton(*panel, true, from.x, from.y);
-    for (int i = 1; i <= moves && panelFromID(id) != nullptr; ++i)
-        mouseMove(*panel, from.x + (to.x - from.x) * i / moves, from.y + (to.y - from.y) * i / moves);
-    if (panelFromID(id) != nullptr) mouseButton(*panel, false, to.x, to.y);
-    return true;
+    return asStep(player, kPanelDragStep, [&] {
+        mouseButton(*panel, true, from.x, from.y);
+        for (int i = 1; i <= moves && panelFromID(id) != nullptr; ++i)
+            mouseMove(*panel, from.x + (to.x - from.x) * i / moves, from.y + (to.y - from.y) * i / moves);
+        if (panelFromID(id) != nullptr) mouseButton(*panel, false, to.x, to.y);
+        return true;
+    });
 }
 
 bool KeyStep::parse(const Words &args, std::string &reason) {
@@ -245,7 +270,8 @@ bool ExportStep::play(SessionPlayer &player, std::string &reason) const {
     Session &session = player.session();
     Control *button = session.control(ControlRef{kExportLabel, 0}, reason);
     if (button == nullptr) return false;
-    std::string written = player.outputPath(path);
+    std::string written;
+    if (!player.outputPath(path, written, reason)) return false;
     size_t before = session.messages.size();
     player.answerNextFileRequester(written);
     pressControl(*button);
@@ -267,7 +293,8 @@ bool SnapshotStep::parse(const Words &args, std::string &reason) { return output
 bool SnapshotStep::play(SessionPlayer &player, std::string &reason) const {
     Panel *panel = player.shownPanel(reason);
     if (panel == nullptr) return false;
-    std::string written = player.outputPath(path);
+    std::string written;
+    if (!player.outputPath(path, written, reason)) return false;
     if (!writePng(panel->framebuffer, written, reason)) return false;
     player.reported("panel written: " + written);
     return true;
@@ -312,12 +339,12 @@ bool MoveItemStep::play(SessionPlayer &player, std::string &reason) const {
         return false;
     }
     // As in the Schematic view, a locked item cannot be dragged.
-    if ((item->flags & 8u) != 0) {
+    if ((item->flags & LWITEMF_LOCKED) != 0) {
         reason = "\"" + name + "\" is locked";
         return false;
     }
-    player.session().moveItem(item->id, x, y);
-    return true;
+    uint32_t id = item->id;
+    return asStep(player, "Move " + name, [&] { return player.session().moveItem(id, x, y); });
 }
 
 namespace {
@@ -385,7 +412,8 @@ bool ArrangeFromViewStep::parse(const Words &args, std::string &reason) {
 bool ArrangeFromViewStep::play(SessionPlayer &player, std::string &reason) const {
     std::vector<uint32_t> ids;
     if (!namedItems(player, names, ids, reason)) return false;
-    return player.session().arrangeFromView(view, ids, options, reason);
+    return asStep(player, "Arrange from view",
+                  [&] { return player.session().arrangeFromView(view, ids, options, reason); });
 }
 
 bool MirrorItemsStep::parse(const Words &args, std::string &reason) {
@@ -406,7 +434,9 @@ bool MirrorItemsStep::play(SessionPlayer &player, std::string &reason) const {
     std::vector<uint32_t> ids;
     if (!namedItems(player, names, ids, reason)) return false;
     MirrorReport report;
-    if (!mirrorItems(player.session(), ids, axis, report, reason)) return false;
+    if (!asStep(player, "Mirror " + names.front(),
+                [&] { return mirrorItems(player.session(), ids, axis, report, reason); }))
+        return false;
     player.reported(mirrorSummary(report));
     return true;
 }
@@ -422,7 +452,8 @@ bool AddNullStep::play(SessionPlayer &player, std::string &reason) const {
     const Item *above = parent ? namedItem(player, *parent, reason) : nullptr;
     if (parent && above == nullptr) return false;
     uint32_t added = 0;
-    return player.session().addNull(name, above != nullptr ? above->id : 0, added, reason);
+    return asStep(player, "Add null " + name,
+                  [&] { return player.session().addNull(name, above != nullptr ? above->id : 0, added, reason); });
 }
 
 bool RenameItemStep::parse(const Words &args, std::string &reason) {
@@ -434,7 +465,8 @@ bool RenameItemStep::parse(const Words &args, std::string &reason) {
 
 bool RenameItemStep::play(SessionPlayer &player, std::string &reason) const {
     const Item *item = namedItem(player, name, reason);
-    return item != nullptr && player.session().renameItem(item->id, newName, reason);
+    return item != nullptr &&
+           asStep(player, "Rename " + name, [&] { return player.session().renameItem(item->id, newName, reason); });
 }
 
 bool DeleteItemsStep::parse(const Words &args, std::string &reason) { return namesArgument(args, false, names, reason); }
@@ -442,7 +474,7 @@ bool DeleteItemsStep::parse(const Words &args, std::string &reason) { return nam
 bool DeleteItemsStep::play(SessionPlayer &player, std::string &reason) const {
     std::vector<uint32_t> ids;
     if (!namedItems(player, names, ids, reason)) return false;
-    return player.session().deleteItems(ids, reason);
+    return asStep(player, "Delete " + names.front(), [&] { return player.session().deleteItems(ids, reason); });
 }
 
 bool ParentItemStep::parse(const Words &args, std::string &reason) {
@@ -458,10 +490,27 @@ bool ParentItemStep::play(SessionPlayer &player, std::string &reason) const {
     uint32_t id = item->id;
     const Item *above = parent ? namedItem(player, *parent, reason) : nullptr;
     if (parent && above == nullptr) return false;
-    return player.session().parentItem(id, above != nullptr ? above->id : 0, reason);
+    return asStep(player, "Parent " + name,
+                  [&] { return player.session().parentItem(id, above != nullptr ? above->id : 0, reason); });
 }
 
 namespace {
+
+// undo, redo: as the user presses Ctrl+Z or Ctrl+Shift+Z; it fails when
+// there is nothing to undo or redo.
+struct UndoStep final : ScriptStep {
+    bool redo = false;
+    bool parse(const Words &args, std::string &reason) override { return noArguments(args, reason); }
+    bool play(SessionPlayer &player, std::string &reason) const override {
+        return redo ? player.session().redo(reason) : player.session().undo(reason);
+    }
+};
+
+std::unique_ptr<ScriptStep> makeRedo() {
+    auto step = std::make_unique<UndoStep>();
+    step->redo = true;
+    return step;
+}
 
 template <typename Step> std::unique_ptr<ScriptStep> make() { return std::make_unique<Step>(); }
 
@@ -503,6 +552,8 @@ const std::vector<StepEntry> &scriptSteps() {
         {"rename-item", "rename-item NAME NEW", make<RenameItemStep>},
         {"delete-items", "delete-items NAME...", make<DeleteItemsStep>},
         {"parent-item", "parent-item NAME PARENT|none", make<ParentItemStep>},
+        {"undo", "undo", make<UndoStep>},
+        {"redo", "redo", makeRedo},
     };
     return table;
 }

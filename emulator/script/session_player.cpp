@@ -52,11 +52,10 @@ std::string SessionPlayer::inputPath(const std::string &path) const {
     return (std::filesystem::path(options_.inputDir) / given).string();
 }
 
-std::string SessionPlayer::outputPath(const std::string &path) {
-    std::string full, reason;
-    confinedPath(options_.outputDir, path, full, reason); // the script reader refused any other
+bool SessionPlayer::outputPath(const std::string &path, std::string &full, std::string &reason) {
+    if (!confinedWritePath(options_.outputDir, path, "the output folder", full, reason)) return false;
     written_.insert(full);
-    return full;
+    return true;
 }
 
 Panel *SessionPlayer::shownPanel(std::string &reason) const {
@@ -65,10 +64,8 @@ Panel *SessionPlayer::shownPanel(std::string &reason) const {
     return panel;
 }
 
-std::string SessionPlayer::expectedPath(const std::string &path) const {
-    std::string full, reason;
-    confinedPath(options_.outputDir, path, full, reason);
-    return full;
+bool SessionPlayer::expectedPath(const std::string &path, std::string &full, std::string &reason) const {
+    return confinedWritePath(options_.outputDir, path, "the output folder", full, reason);
 }
 
 bool SessionPlayer::withdrawUntakenAnswer(const std::string &path) {
@@ -77,11 +74,24 @@ bool SessionPlayer::withdrawUntakenAnswer(const std::string &path) {
     return true;
 }
 
+std::string loadRefusal(const std::vector<std::string> &log, size_t from) {
+    static const std::string kRefused = ": the instance's load function answered: ";
+    for (size_t i = from; i < log.size(); ++i)
+        if (log[i].find(kRefused) != std::string::npos) return log[i];
+    return {};
+}
+
 bool SessionPlayer::play(const Script &script, std::string &error) {
     for (const std::unique_ptr<ScriptStep> &step : script.steps) {
         std::string reason;
         if (options_.verbose) report_.push_back(std::to_string(step->line) + ": " + step->source);
-        if (!step->play(*this, reason)) {
+        size_t logged = session_.log.size();
+        bool done = step->play(*this, reason);
+        if (done && session_.log.size() >= logged) {
+            reason = loadRefusal(session_.log, logged);
+            done = reason.empty();
+        }
+        if (!done) {
             error = script.fileName + ":" + std::to_string(step->line) + ": " + step->source + ": " + reason;
             return false;
         }

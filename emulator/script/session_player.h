@@ -27,6 +27,12 @@ struct PlayOptions {
     bool verbose = false; // report every step, not only the files written
 };
 
+// The first entry of the session's log from `from` on in which an instance's
+// load function refused its block of a scene being read; empty when none.
+// Such a load leaves the scene loaded, as Layout does, but the front end
+// that asked for it reports the refusal.
+std::string loadRefusal(const std::vector<std::string> &log, size_t from);
+
 class SessionPlayer {
   public:
     SessionPlayer(Session &session, PlayOptions options);
@@ -45,10 +51,12 @@ class SessionPlayer {
     // The panel the user sees; null with `reason` when none is shown.
     Panel *shownPanel(std::string &reason) const;
     std::string inputPath(const std::string &path) const;
-    // A path the script writes; reading it later names the same file.
-    std::string outputPath(const std::string &path);
-    // Where a file the script expects is looked for.
-    std::string expectedPath(const std::string &path) const;
+    // A path the script writes, in `full`; reading it later names the same
+    // file. False with `reason` when it would lead out of the output folder
+    // (through a link there, say).
+    bool outputPath(const std::string &path, std::string &full, std::string &reason);
+    // Where a file the script expects is looked for; false as for outputPath.
+    bool expectedPath(const std::string &path, std::string &full, std::string &reason) const;
     void reported(std::string line) { report_.push_back(std::move(line)); }
     // Answers for the requesters the module opens, taken in order;
     // nullopt cancels.

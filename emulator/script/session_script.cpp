@@ -3,6 +3,7 @@
 #include "script/session_script.h"
 
 #include "files/input_file.h"
+#include "files/quoted_text.h"
 #include "script/script_steps.h"
 
 namespace emu {
@@ -63,7 +64,7 @@ std::unique_ptr<ScriptStep> readStep(const std::vector<StepEntry> &table, const 
 std::unique_ptr<ScriptStep> readLine(const Words &words, std::string &reason) {
     if (words[0] != "expect") {
         std::unique_ptr<ScriptStep> step = readStep(scriptSteps(), words, reason);
-        if (step == nullptr && reason.empty()) reason = "unknown step \"" + words[0] + "\"";
+        if (step == nullptr && reason.empty()) reason = "unknown step " + quotedText(words[0]);
         return step;
     }
     Words check(words.begin() + 1, words.end());
@@ -73,7 +74,7 @@ std::unique_ptr<ScriptStep> readLine(const Words &words, std::string &reason) {
         return nullptr;
     }
     std::unique_ptr<ScriptStep> step = readStep(scriptChecks(), check, reason);
-    if (step == nullptr && reason.empty()) reason = "expect: unknown check \"" + check[0] + "\"";
+    if (step == nullptr && reason.empty()) reason = "expect: unknown check " + quotedText(check[0]);
     return step;
 }
 
@@ -118,7 +119,7 @@ bool parseScript(std::string_view text, const std::string &fileName, Script &scr
             while (!source.empty() && (source.back() == ' ' || source.back() == '\t' || source.back() == '\r'))
                 source.remove_suffix(1);
             while (!source.empty() && (source.front() == ' ' || source.front() == '\t')) source.remove_prefix(1);
-            step->source = source;
+            step->source = boundedText(source); // only messages show it
             script.steps.push_back(std::move(step));
         }
         if (end == std::string_view::npos) break;

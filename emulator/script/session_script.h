@@ -19,7 +19,7 @@ using Words = std::vector<std::string>;
 // One line of a script once read.
 struct ScriptStep {
     int line = 0;
-    std::string source; // the line as written, without its comment
+    std::string source; // the line as messages show it: without its comment, at most 80 bytes, escaped
 
     virtual ~ScriptStep() = default;
     // Takes the words after the step's name (after "expect NAME" for a

@@ -14,9 +14,10 @@ namespace emu {
 
 namespace {
 
-ServiceHost *servingHost = nullptr;
-
-const Scene *servedScene() { return servingHost != nullptr ? &servingHost->servedScene() : nullptr; }
+const Scene *servedScene() {
+    ServiceHost *host = currentServiceHost();
+    return host != nullptr ? &host->servedScene() : nullptr;
+}
 
 const Item *itemOf(LWItemID id) {
     const Scene *scene = servedScene();
@@ -99,9 +100,6 @@ void interfaceSchemaPos(LWItemID id, double *x, double *y) {
     if (y != nullptr) *y = py;
 }
 
-// Rebuilt at every request, so `selItems` shows the selection of that moment.
-LWInterfaceInfo interfaceInfo{};
-
 const char *objectFilename(LWItemID) { return nullptr; }
 
 int objectNumPoints(LWItemID id) {
@@ -119,10 +117,11 @@ const LWObjectInfo objectInfo = {
 };
 
 void record(MessageKind kind, const char *text, const char *second) {
-    if (servingHost == nullptr) return;
+    ServiceHost *host = currentServiceHost();
+    if (host == nullptr) return;
     std::string message = text != nullptr ? text : "";
     if (second != nullptr && *second != '\0') message += std::string(" ") + second;
-    servingHost->showMessage(kind, std::move(message));
+    host->showMessage(kind, std::move(message));
 }
 
 void messageInfo(const char *text, const char *second) { record(MessageKind::Info, text, second); }
@@ -136,15 +135,16 @@ const LWMessageFuncs messageFuncs = {
 };
 
 const char *directoryInfo(const char *type) {
-    if (servingHost == nullptr || type == nullptr || std::strcmp(type, "Content") != 0) return nullptr;
-    return servingHost->contentFolder();
+    ServiceHost *host = currentServiceHost();
+    if (host == nullptr || type == nullptr || std::strcmp(type, "Content") != 0) return nullptr;
+    return host->contentFolder();
 }
 
 int fileRequest(int version, LWFileReqLocal *request) {
     if (version != LWFILEREQ_VERSION) return AFUNC_BADVERSION;
     if (request == nullptr) return AFUNC_BADLOCAL;
     request->result = 0;
-    if (servingHost != nullptr) request->result = servingHost->requestFile(*request) ? 1 : 0;
+    if (ServiceHost *host = currentServiceHost()) request->result = host->requestFile(*request) ? 1 : 0;
     return AFUNC_OK;
 }
 
@@ -152,26 +152,35 @@ int colorPick(int version, LWColorPickLocal *request) {
     if (version != LWCOLORPICK_VERSION) return AFUNC_BADVERSION;
     if (request == nullptr) return AFUNC_BADLOCAL;
     request->result = 0;
-    if (servingHost != nullptr) request->result = servingHost->pickColor(*request) ? 1 : 0;
+    if (ServiceHost *host = currentServiceHost()) request->result = host->pickColor(*request) ? 1 : 0;
     return AFUNC_OK;
 }
 
-int command(const char *text) { return servingHost != nullptr && servingHost->runCommand(text) ? 1 : 0; }
+int command(const char *text) {
+    ServiceHost *host = currentServiceHost();
+    return host != nullptr && host->runCommand(text) ? 1 : 0;
+}
 
-void refreshInterfaceInfo() {
+// The table's own record, rebuilt at every request, so `selItems` shows the
+// selection of that moment.
+void refreshInterfaceInfo(void *service) {
+    auto &interfaceInfo = *static_cast<LWInterfaceInfo *>(service);
+    ServiceHost *host = currentServiceHost();
     interfaceInfo.curTime = 0.0;
-    interfaceInfo.selItems = servingHost != nullptr ? servingHost->selectedItems() : nullptr;
+    interfaceInfo.selItems = host != nullptr ? host->selectedItems() : nullptr;
     interfaceInfo.itemFlags = interfaceItemFlags;
     interfaceInfo.schemaPos = interfaceSchemaPos;
 }
 
 } // namespace
 
-ServiceHost *currentServiceHost() { return servingHost; }
-void setCurrentServiceHost(ServiceHost *host) { servingHost = host; }
-
-void registerLayoutServices(ServiceTable &table) {
-    refreshInterfaceInfo();
+void registerLayoutServices(ServiceTable &table, LWInterfaceInfo &interfaceInfo) {
+    interfaceInfo = LWInterfaceInfo{
+        .curTime = 0.0,
+        .selItems = nullptr,
+        .itemFlags = interfaceItemFlags,
+        .schemaPos = interfaceSchemaPos,
+    };
     table.add(LWITEMINFO_GLOBAL, const_cast<LWItemInfo *>(&itemInfo));
     table.add(LWINTERFACEINFO_GLOBAL, &interfaceInfo);
     table.add(LWOBJECTINFO_GLOBAL, const_cast<LWObjectInfo *>(&objectInfo));

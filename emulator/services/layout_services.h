@@ -9,7 +9,9 @@
 
 namespace emu {
 
-void registerLayoutServices(ServiceTable &table);
+// `interfaceInfo` is the table's own interface record, which the caller keeps
+// for as long as the table: each request rebuilds it in place.
+void registerLayoutServices(ServiceTable &table, LWInterfaceInfo &interfaceInfo);
 
 // How the front end answers a file requester with a chosen path: the full
 // name, and its folder and file name as the chosen directory and base name.

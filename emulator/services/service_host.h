@@ -1,7 +1,7 @@
 // What Layout's global services answer from and report to: the scene, the
 // content directory, the message window, the requesters and the command
-// interface. The session implements it and makes itself current, since the
-// services' function tables carry no session of their own.
+// interface. The session implements it; the services answer from the current
+// session's, since their function tables carry no session of their own.
 #pragma once
 
 #include <string>
@@ -31,8 +31,9 @@ class ServiceHost {
     ~ServiceHost() = default;
 };
 
-// The host the services answer from; without one they answer nothing.
+// The host the services answer from: the current session's, or null when no
+// session is current, and then they answer nothing. Defined by the session
+// module, which keeps the one current pointer (session/session.h).
 ServiceHost *currentServiceHost();
-void setCurrentServiceHost(ServiceHost *host);
 
 } // namespace emu

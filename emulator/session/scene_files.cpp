@@ -64,6 +64,7 @@ bool Session::adoptScene(SceneFileContents &contents, std::string &error) {
     for (size_t i = 0; i < created.size(); ++i)
         contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
     scene = std::move(contents.scene);
+    history.clear(); // the states before belong to another scene
     for (size_t i = 0; i < created.size(); ++i) loadBody(*created[i], contents.bodies[i], log);
     ++changes_;
     return true;

@@ -21,7 +21,7 @@ namespace emu {
 
 namespace {
 
-Session *currentSession = nullptr;
+Session *currentSession = nullptr; // the one current session
 
 const char *messageKindName(MessageKind kind) {
     switch (kind) {
@@ -40,7 +40,7 @@ bool noPanel(std::string &reason) {
 } // namespace
 
 Session::Session() {
-    registerLayoutServices(services);
+    registerLayoutServices(services, interfaceInfo_);
     registerPanelServices(services);
     registerRasterServices(services);
     screen.log = &log;
@@ -55,17 +55,17 @@ Session::~Session() {
     removeAllMasters();
     module_.reset();
     currentSession = previous;
-    setCurrentServiceHost(previous);
-    if (previous != nullptr) previous->screen.makeCurrent();
 }
 
 Session *Session::current() { return currentSession; }
 
-void Session::makeCurrent() {
-    currentSession = this;
-    setCurrentServiceHost(this);
-    screen.makeCurrent();
-}
+void Session::makeCurrent() { currentSession = this; }
+
+// The services and the screen have no current pointer of their own: they are
+// reached through the current session.
+ServiceHost *currentServiceHost() { return currentSession; }
+
+Screen *Screen::current() { return currentSession != nullptr ? &currentSession->screen : nullptr; }
 
 void Session::attachModule(std::unique_ptr<ModuleServers> module) {
     removeAllMasters();
@@ -243,10 +243,18 @@ MasterInstance *Session::firstPicker() const {
     return nullptr;
 }
 
+// Layout opens nothing when the interface server is missing or refuses;
+// the caller hears why instead of taking it for an open editor.
 LWError Session::openOptions(MasterInstance *master) {
+    if (master == nullptr) return "there is no master instance";
     LWInterface ui{};
     ui.inst = master->instance;
-    if (activate(LWMASTER_ICLASS, LWMASTER_VERSION, &ui) != AFUNC_OK || ui.options == nullptr) return nullptr;
+    const ServerRecord *server =
+        module_ != nullptr ? module_->findServer(LWMASTER_ICLASS, master->server.c_str()) : nullptr;
+    if (server == nullptr || server->activate == nullptr) return "the module has no interface server for it";
+    if (server->activate(LWMASTER_VERSION, globalFunc, &ui, nullptr) != AFUNC_OK)
+        return "the module's interface server refused to start";
+    if (ui.options == nullptr) return "the module's interface has no options entry";
     return ui.options(ui.inst);
 }
 
@@ -364,13 +372,6 @@ void Session::saveBlock(const MasterInstance *master, const LWSaveState *state) 
 void *globalFunc(const char *name, int useCode) {
     Session *session = Session::current();
     return session != nullptr ? session->services.request(name, useCode) : nullptr;
-}
-
-int otherGlobalFuncCalls = 0;
-
-void *otherGlobalFunc(const char *name, int useCode) {
-    ++otherGlobalFuncCalls;
-    return globalFunc(name, useCode);
 }
 
 } // namespace emu

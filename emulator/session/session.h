@@ -4,7 +4,9 @@
 // answers to its requesters. Everything a session made goes with it.
 //
 // The module's service tables carry no session, so one session is current at
-// a time: `globalFunc` and every service answer from it. A session is current
+// a time: `globalFunc` and every service answer from it. The one current
+// pointer is kept here, and the services' host (currentServiceHost) and the
+// screen (Screen::current) are the current session's. A session is current
 // from its construction on (or after makeCurrent); a front end that owns one
 // session on one thread drives it through the calls below, each of which
 // runs the module's callbacks to completion before it returns.
@@ -26,6 +28,7 @@
 #include "session/control_lookup.h"
 #include "session/master_instance.h"
 #include "session/module_servers.h"
+#include "session/session_history.h"
 #include "ui/screen.h"
 
 namespace emu {
@@ -161,12 +164,37 @@ class Session final : private ServiceHost, private InstanceBlocks {
     // scene, the selection, instances, messages, what a panel shows.
     uint64_t changes() const { return changes_ + screen.changes(); }
 
+    // Undo and redo of what the user changes (session/session_history.h). A
+    // front end brackets each change with beginStep, naming it ("Move Hand
+    // L"), and endStep; a step that changed nothing is no step. Undo and redo restore a state in place: the
+    // scene is read again from its bytes, the instances of both states stay
+    // and load their blocks (an open editor stays open and shows what was
+    // loaded), the others are made or destroyed; the selection keeps the
+    // items still there. False with `error` when there is nothing to undo or
+    // redo, or the state cannot be restored (nothing changes then). A scene
+    // load clears the history.
+    SessionHistory history;
+    void beginStep(std::string label);
+    void endStep();
+    bool undo(std::string &error);
+    bool redo(std::string &error);
+    // The session as it is now is what the scene file holds (after a load
+    // or a save): `history.atSaved()` answers whether it is back there.
+    void markSaved();
+
   private:
+    friend ServiceHost *currentServiceHost();
+
     // The line of the scene's text form at which a plain segment's byte stands.
     size_t lineNumberAt(size_t segment, size_t offset) const;
     // Makes a scene read in full the session's, with its instances created
     // and loaded; false with `error`, changing nothing, when one cannot be.
     bool adoptScene(SceneFileContents &contents, std::string &error);
+    // The state as a save would write it, captured now or, while nothing
+    // changed since the last capture, that one; and one restored in place.
+    SharedState captureState();
+    SharedState currentState();
+    bool restoreState(const HistoryState &state, std::string &error);
     // ServiceHost
     const Scene &servedScene() const override { return scene; }
     const char *contentFolder() const override;
@@ -183,15 +211,12 @@ class Session final : private ServiceHost, private InstanceBlocks {
     void saveBlock(const MasterInstance *master, const LWSaveState *state) const override;
 
     std::unique_ptr<ModuleServers> module_;
+    LWInterfaceInfo interfaceInfo_{}; // this session's, rebuilt at each request
     std::vector<LWItemID> selected_;
     uint64_t changes_ = 0;
 };
 
 // The `GlobalFunc` handed to the module: the current session's services.
-// A second, distinct GlobalFunc serves tests that check which one a module
-// keeps; it answers the same and counts its calls.
 void *globalFunc(const char *name, int useCode);
-void *otherGlobalFunc(const char *name, int useCode);
-extern int otherGlobalFuncCalls;
 
 } // namespace emu

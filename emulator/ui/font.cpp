@@ -5,6 +5,7 @@
 // fail in one mode and not the other and each path skips the glyphs that fail.
 #include "ui/font.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -113,9 +114,40 @@ struct Font::SizeCache {
     std::vector<Squeezed> squeezed;
 };
 
+namespace {
+
+constexpr char kFontFamily[] = "DejaVu Sans";
+
+// DejaVu Sans Book as fontconfig knows it; empty when it knows none.
+// fontconfig answers every query with its best match, so a match of
+// another family (which would measure and draw otherwise) is no answer.
+std::string familyFile() {
+    FcConfig *config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return {};
+    std::string file;
+    FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("DejaVu Sans:style=Book"));
+    if (pattern != nullptr && FcConfigSubstitute(config, pattern, FcMatchPattern)) {
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern *match = FcFontMatch(config, pattern, &result);
+        FcChar8 *family = nullptr, *path = nullptr;
+        if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+            std::strcmp(reinterpret_cast<const char *>(family), kFontFamily) == 0 &&
+            FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+            file = reinterpret_cast<const char *>(path);
+        if (match != nullptr) FcPatternDestroy(match);
+    }
+    if (pattern != nullptr) FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return file;
+}
+
+} // namespace
+
 std::string fontPath() {
     if (const char *path = std::getenv("TESSARUNE_FONT"); path != nullptr && *path) return path;
-    return std::string(TESSARUNE_FONT_DIR) + "/DejaVuSans.ttf";
+    static const std::string found = familyFile();
+    return found;
 }
 
 Font::Font() {
@@ -127,8 +159,15 @@ Font::Font() {
     library_ = library;
     FT_Face face = nullptr;
     std::string path = fontPath();
+    if (path.empty()) {
+        error_ = std::string("the panel font ") + kFontFamily +
+                 " is not installed (fontconfig finds none; on Debian: apt-get install fonts-dejavu-core); "
+                 "TESSARUNE_FONT may name its file";
+        return;
+    }
     if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
-        error_ = path + ": cannot load the panel font";
+        bool named = std::getenv("TESSARUNE_FONT") != nullptr && *std::getenv("TESSARUNE_FONT");
+        error_ = path + ": cannot load the panel font" + (named ? " (named by TESSARUNE_FONT)" : "");
         return;
     }
     face_ = face;

@@ -40,7 +40,8 @@ class Font {
     ~Font();
 
     // False when the font file could not be loaded; widths then count 7
-    // pixels a byte and nothing is drawn.
+    // pixels a byte and nothing is drawn. Commands that draw or lay out
+    // refuse to run without it (error() says why).
     bool loaded() const { return face_ != nullptr; }
     const std::string &error() const { return error_; }
 
@@ -99,8 +100,9 @@ class Font {
     std::vector<std::unique_ptr<SizeCache>> sizes_;
 };
 
-// Where the font file is looked for: TESSARUNE_FONT if set, else DejaVu Sans
-// from the Debian package fonts-dejavu-core.
+// The font file: TESSARUNE_FONT if set, else DejaVu Sans (Book) as
+// fontconfig finds it (the Debian package fonts-dejavu-core), looked up once
+// per process; empty when fontconfig knows no DejaVu Sans.
 std::string fontPath();
 
 } // namespace emu

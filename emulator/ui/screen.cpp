@@ -8,7 +8,6 @@ namespace emu {
 
 namespace {
 constexpr LWDisplayMetrics kDefaultDisplay{1920, 1080, 1, 1, 16777216, 24, 14, 11};
-Screen *currentScreen = nullptr;
 } // namespace
 
 Screen::Screen() : display_(kDefaultDisplay) { setTextHeight(kDefaultDisplay.textHeight); }
@@ -21,12 +20,7 @@ Screen::~Screen() {
     }
     for (Raster *raster : liveRasters_) delete raster;
     liveRasters_.clear();
-    if (currentScreen == this) currentScreen = nullptr;
 }
-
-Screen *Screen::current() { return currentScreen; }
-
-void Screen::makeCurrent() { currentScreen = this; }
 
 void Screen::setDisplaySize(int width, int height) {
     display_.width = width;

@@ -1,7 +1,7 @@
 // What one session's panels live in: the display, the panel font, and the
 // panels, controls and rasters the module made. The panel and raster
-// services answer from the current screen, since the module's handles carry
-// no session of their own; a session makes its screen current.
+// services answer from the current session's screen, since the module's
+// handles carry no session of their own.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,10 @@ class Screen {
     Screen(const Screen &) = delete;
     Screen &operator=(const Screen &) = delete;
 
-    // The screen the services answer from; null when none is current.
+    // The screen the services answer from: the current session's, null when
+    // no session is current. Defined by the session module, which keeps the
+    // one current pointer (session/session.h).
     static Screen *current();
-    void makeCurrent();
 
     // 1920 × 1080 with a text height of 14 unless set otherwise. Setting the
     // text height also resizes the panel font.

@@ -7,9 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "loader/instance_picker.h"
 #include "picker/picker_reader.h"
 #include "session/editor_screen.h"
+#include "session/instance_picker.h"
+#include "session/panel_reader.h"
 #include "session/session.h"
 #include "ui/panel_surface.h"
 #include "web/content_path.h"
@@ -54,18 +55,34 @@ PickerPane::~PickerPane() {
 
 PickerPane::Inputs PickerPane::inputs(const Session &host, const SessionView &view) {
     Inputs now;
-    const Panel *panel = editorPanel(host);
-    if (panel == nullptr || host.firstPicker() == nullptr) return now;
+    if (host.firstPicker() == nullptr) return now;
     now.pickers = view.pickers();
-    now.panel = panel;
-    now.width = panel->framebuffer.width();
-    now.height = panel->framebuffer.height();
+    now.modules.reserve(host.instances.size());
+    for (const std::unique_ptr<MasterInstance> &master : host.instances)
+        now.modules.push_back(master->server == kServerName && master->instance != nullptr);
     now.items = view.itemsGeneration();
+    if (const Panel *panel = editorPanel(host)) {
+        now.panel = panel;
+        now.width = panel->framebuffer.width();
+        now.height = panel->framebuffer.height();
+    }
     return now;
 }
 
+PickerPane::Source PickerPane::sourceFor(const Inputs &now) const {
+    if (now.panel != nullptr) return Source{true, editorInstance_};
+    auto usable = [&](size_t index) { return index >= 1 && index <= now.modules.size() && now.modules[index - 1]; };
+    if (usable(chosen_)) return Source{false, chosen_};
+    for (size_t index = 1; index <= now.modules.size(); ++index)
+        if (usable(index)) return Source{false, index};
+    return Source{};
+}
+
 bool PickerPane::stale(const Inputs &now) const {
-    return file_.empty() && now.panel != nullptr && (!exportedAny_ || !(now == exported_));
+    if (!file_.empty()) return false;
+    Source source = sourceFor(now);
+    if (!source.editor && source.instance == 0) return false;
+    return !exportedAny_ || !(now == exported_) || !(source == exportedSource_);
 }
 
 void PickerPane::clear() {
@@ -77,31 +94,88 @@ void PickerPane::clear() {
 
 void PickerPane::follow(Session &host, const Inputs &now, bool exportNow) {
     if (!file_.empty()) return;
-    if (now.panel == nullptr) return clear();
-    if (exportNow && stale(now)) runExport(host, now);
+    // The editor's tab list as drawn: a click on a tab row changes nothing
+    // the export writes, yet the pane follows it.
+    EditorTabs tabs;
+    if (now.panel != nullptr) {
+        tabs.visible = tabNames(*now.panel);
+        tabs.current = highlightedTab(*now.panel);
+        // No row is highlighted until one is pressed; the name field shows
+        // the current tab's name all along.
+        for (const std::unique_ptr<Control> &control : now.panel->state.controls)
+            if (!tabs.current && control->label == kTabNameLabel && control->kind == ControlKind::Edit)
+                tabs.current = control->text;
+    }
+    if (!(tabs == editorTabs_)) {
+        editorTabs_ = std::move(tabs);
+        generation_ += 1;
+    }
+    Source source = sourceFor(now);
+    if (!source.editor && source.instance == 0) return clear();
+    if (exportNow && stale(now)) runExport(host, now, source);
 }
 
-void PickerPane::runExport(Session &host, const Inputs &now) {
+void PickerPane::openingEditor(const Session &host, int instance) {
+    // While an editor is open, opening one on another instance changes nothing.
+    if (editorPanel(host) == nullptr) editorInstance_ = instance > 0 ? static_cast<size_t>(instance) : 0;
+}
+
+void PickerPane::runExport(Session &host, const Inputs &now, const Source &source) {
     exported_ = now;
+    exportedSource_ = source;
     exportedAny_ = true;
-    exports_ += 1;
     generation_ += 1;
-    if (folder_.empty()) folder_ = scratchFolder();
-    size_t messages = host.messages.size();
+    MasterInstance *master = source.editor ? host.firstPicker() : host.instances[source.instance - 1].get();
     std::string bytes, error;
     PickerFile read;
-    bool done = exportedPicker(host, *host.firstPicker(), bytes, error, folder_) &&
-                readPicker(bytes, "the export", read, error);
+    if (!source.editor) {
+        // The editor gives a picker without tabs one as it opens on it: the
+        // pane, which only looks, shows it as it is.
+        StoredPicker stored;
+        if (!storedPicker(*master, stored, error)) {
+            shown_ = false;
+            error_ = error;
+            return;
+        }
+        if (stored.tabs.empty()) {
+            shown_ = true;
+            error_.clear();
+            picker_ = PickerFile{stored.character, {}};
+            return;
+        }
+    }
+    exports_ += 1;
+    if (folder_.empty()) folder_ = scratchFolder();
+    size_t messages = host.messages.size();
+    bool done = exportedPicker(host, *master, bytes, error, folder_) && readPicker(bytes, "the export", read, error);
     if (host.messages.size() > messages) host.messages.resize(messages);
     shown_ = done;
     error_ = done ? std::string() : error;
     if (done) picker_ = std::move(read);
 }
 
-bool PickerPane::open(const std::string &contentDir, const std::string &name, std::string &message) {
+bool PickerPane::open(const Session &host, const std::string &contentDir, const std::string &name, int instance,
+                      std::string &message) {
+    if (!name.empty() && instance != 0) {
+        message = "the pane shows a file or an instance, not both";
+        return false;
+    }
+    if (instance != 0) {
+        size_t index = static_cast<size_t>(instance);
+        if (index > host.instances.size() || host.instances[index - 1]->server != kServerName ||
+            host.instances[index - 1]->instance == nullptr) {
+            message = "the scene has no Tessarune instance " + std::to_string(index);
+            return false;
+        }
+        chosen_ = index;
+    }
     if (name.empty()) {
-        file_.clear();
-        clear();
+        // Shown again once exported afresh.
+        if (!file_.empty()) {
+            file_.clear();
+            clear();
+        }
+        generation_ += 1;
         return true;
     }
     std::string full;
@@ -121,14 +195,33 @@ bool PickerPane::open(const std::string &contentDir, const std::string &name, st
     return true;
 }
 
+int PickerPane::editorTab() const {
+    if (!file_.empty() || !exportedSource_.editor || !editorTabs_.current) return -1;
+    const std::vector<std::string> &visible = editorTabs_.visible;
+    const std::vector<PickerTab> &tabs = picker_.tabs;
+    // The list's visible rows stand where their names match the tabs in a run.
+    for (size_t top = 0; top + visible.size() <= tabs.size(); ++top) {
+        size_t matched = 0;
+        while (matched < visible.size() && tabs[top + matched].name == visible[matched]) ++matched;
+        if (matched < visible.size()) continue;
+        for (size_t row = 0; row < visible.size(); ++row)
+            if (visible[row] == *editorTabs_.current) return static_cast<int>(top + row);
+    }
+    // The export is behind the list: the first tab of that name.
+    for (size_t index = 0; index < tabs.size(); ++index)
+        if (tabs[index].name == *editorTabs_.current) return static_cast<int>(index);
+    return -1;
+}
+
 bool PickerPane::click(Session &host, int tab, int button, bool add, std::string &message) {
     if (!shown_ || tab < 0 || static_cast<size_t>(tab) >= picker_.tabs.size()) {
-        message = "the picker has no tab " + std::to_string(tab + 1);
+        message = "the picker has no tab " + std::to_string(static_cast<long long>(tab) + 1);
         return false;
     }
     const PickerTab &shownTab = picker_.tabs[static_cast<size_t>(tab)];
     if (button < 0 || static_cast<size_t>(button) >= shownTab.items.size()) {
-        message = "tab \"" + shownTab.name + "\" of the picker has no button " + std::to_string(button + 1);
+        message = "tab \"" + shownTab.name + "\" of the picker has no button " +
+                  std::to_string(static_cast<long long>(button) + 1);
         return false;
     }
     // The command the picker tool sends; a name no item has selects
@@ -138,11 +231,18 @@ bool PickerPane::click(Session &host, int tab, int button, bool add, std::string
 }
 
 std::string PickerPane::state(const SessionView &view) const {
-    json value;
+    const char *source = !file_.empty() ? "file" : exportedSource_.editor ? "editor" : "instance";
+    json instance = nullptr;
+    if (file_.empty() && exportedSource_.instance != 0) instance = exportedSource_.instance;
+    json value = {{"source", source},
+                  {"file", file_},
+                  {"instance", std::move(instance)},
+                  {"chosen", chosen_},
+                  {"tab", nullptr}};
     if (!shown_) {
         if (error_.empty() && file_.empty()) return "null";
-        value = {
-            {"source", file_.empty() ? "editor" : "file"}, {"file", file_}, {"error", error_}, {"tabs", json::array()}};
+        value["error"] = error_;
+        value["tabs"] = json::array();
     } else {
         json tabs = json::array();
         for (const PickerTab &tab : picker_.tabs) {
@@ -159,11 +259,11 @@ std::string PickerPane::state(const SessionView &view) const {
                                    {"broken", item.name.empty() || !view.hasItemNamed(item.name)}});
             tabs.push_back({{"name", tab.name}, {"buttons", std::move(buttons)}});
         }
-        value = {{"source", file_.empty() ? "editor" : "file"},
-                 {"file", file_},
-                 {"character", picker_.character},
-                 {"error", nullptr},
-                 {"tabs", std::move(tabs)}};
+        int current = editorTab();
+        if (current >= 0) value["tab"] = current;
+        value["character"] = picker_.character;
+        value["error"] = nullptr;
+        value["tabs"] = std::move(tabs);
     }
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }

@@ -13,6 +13,10 @@ void appendField(std::string &out, const std::string &name, const std::string &t
     out += text;
 }
 
+void appendField(std::string &out, const std::string &name, const std::shared_ptr<const std::string> &text) {
+    appendField(out, name, *text);
+}
+
 } // namespace
 
 bool PublishedState::publish(std::vector<StatePart> parts, const ItemTexts *items) {
@@ -25,7 +29,7 @@ bool PublishedState::publish(std::vector<StatePart> parts, const ItemTexts *item
         changed = true;
     } else {
         for (size_t i = 0; i < parts.size(); ++i) {
-            if (parts_[i].text == parts[i].text) continue;
+            if (parts_[i].text == parts[i].text || *parts_[i].text == *parts[i].text) continue;
             parts_[i].text = std::move(parts[i].text);
             parts_[i].changed = next;
             changed = true;
@@ -59,7 +63,7 @@ uint64_t PublishedState::version() const {
 
 std::string PublishedState::wholeLocked() const {
     size_t size = 64;
-    for (const Part &part : parts_) size += part.name.size() + part.text.size() + 4;
+    for (const Part &part : parts_) size += part.name.size() + part.text->size() + 4;
     for (const std::string &item : items_) size += item.size() + 1;
     std::string out;
     out.reserve(size);

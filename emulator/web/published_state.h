@@ -16,10 +16,16 @@
 
 namespace emu {
 
-// One top-level field of the state, its value as JSON text.
+// One top-level field of the state, its value as JSON text. A large part
+// (the Picker pane's buttons) is handed over as the same shared text for as
+// long as it is unchanged: it is then neither copied nor compared again.
 struct StatePart {
+    StatePart(std::string name, std::string text)
+        : name(std::move(name)), text(std::make_shared<const std::string>(std::move(text))) {}
+    StatePart(std::string name, std::shared_ptr<const std::string> text)
+        : name(std::move(name)), text(std::move(text)) {}
     std::string name;
-    std::string text;
+    std::shared_ptr<const std::string> text;
 };
 
 // The items in scene order as JSON texts, and which of them the session
@@ -57,7 +63,7 @@ class PublishedState {
   private:
     struct Part {
         std::string name;
-        std::string text;
+        std::shared_ptr<const std::string> text;
         uint64_t changed = 0; // the version that brought this text
     };
 

@@ -19,17 +19,23 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// The names the Host header may give: loopback, localhost and the bound
-// address, each with the port.
+// A name as the Host header gives it: an IPv6 address in brackets.
+std::string hostForm(const std::string &name) {
+    bool ipv6 = name.find(':') != std::string::npos && name.front() != '[';
+    return ipv6 ? "[" + name + "]" : name;
+}
+
+// The names the Host header may give: loopback, localhost, the bound
+// address and the server's own names, each with the port.
 bool knownHost(const GuardConfig &config, std::string_view host) {
     std::string port = ":" + std::to_string(config.port);
-    std::vector<std::string> names = {"127.0.0.1" + port, "localhost" + port};
-    if (!config.boundHost.empty() && config.boundHost != "0.0.0.0" && config.boundHost != "::") {
-        bool ipv6 = config.boundHost.find(':') != std::string::npos;
-        names.push_back((ipv6 ? "[" + config.boundHost + "]" : config.boundHost) + port);
-    }
-    return std::any_of(names.begin(), names.end(),
-                       [&](const std::string &name) { return equalsIgnoringCase(name, host); });
+    std::vector<std::string> names = {"127.0.0.1", "localhost"};
+    if (!config.boundHost.empty() && config.boundHost != "0.0.0.0" && config.boundHost != "::")
+        names.push_back(config.boundHost);
+    names.insert(names.end(), config.ownNames.begin(), config.ownNames.end());
+    return std::any_of(names.begin(), names.end(), [&](const std::string &name) {
+        return !name.empty() && equalsIgnoringCase(hostForm(name) + port, host);
+    });
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -39,6 +45,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 } // namespace
+
+std::string tokenCookieName(int port) { return "tessarune-" + std::to_string(port); }
 
 std::string_view cookieValue(std::string_view header, std::string_view name) {
     while (!header.empty()) {
@@ -62,7 +70,7 @@ bool sameSecret(std::string_view a, std::string_view b) {
 GuardVerdict checkRequest(const GuardConfig &config, const RequestFacts &request) {
     if (!knownHost(config, request.host)) return {false, "the Host header does not name this server"};
     bool hasToken = (!request.queryToken.empty() && sameSecret(request.queryToken, config.token)) ||
-                    sameSecret(cookieValue(request.cookie, kTokenCookie), config.token);
+                    sameSecret(cookieValue(request.cookie, tokenCookieName(config.port)), config.token);
     if (config.token.empty() || !hasToken) return {false, "no valid access token: open the URL the server printed"};
     bool reads = request.method == "GET" || request.method == "HEAD";
     if (!reads && request.origin != "http://" + std::string(request.host))

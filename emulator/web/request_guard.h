@@ -7,15 +7,22 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace emu {
 
-constexpr char kTokenCookie[] = "tessarune";
+// The name of the cookie that carries the token: "tessarune-PORT". A browser
+// sends a host's cookies to every port of it, so servers on one machine
+// each need their own name, or the page of one would carry the other's.
+std::string tokenCookieName(int port);
 
 struct GuardConfig {
     std::string token;     // the run's secret, 32 lowercase hex digits
     std::string boundHost; // the address the server listens on, e.g. "127.0.0.1"
     int port = 0;
+    // Further names the Host header may give for this server, without the
+    // port: for a server others may reach, the addresses it is reached by.
+    std::vector<std::string> ownNames = {};
 };
 
 // What the guard reads of a request. Absent headers are empty.

@@ -2,7 +2,11 @@
 // session, requesters answered from the page, and what is published.
 #include "web/served_session.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -11,10 +15,11 @@
 #include "loader/module_loader.h"
 #include "lwglobsrv.h"
 #include "lwpanel.h"
-#include "script/panel_reader.h"
-#include "services/layout_services.h"
 #include "scene/view_arrangement.h"
+#include "script/session_player.h"
+#include "services/layout_services.h"
 #include "session/item_mirror.h"
+#include "session/panel_reader.h"
 #include "session/session.h"
 #include "ui/panel_surface.h"
 #include "web/content_path.h"
@@ -44,13 +49,14 @@ ControlRef controlNamed(const std::string &label) {
     return ref;
 }
 
-// The name the module writes for a requester answer: `.xml` appended when
-// the name has none, as the Export button does.
-std::string exportedName(const std::string &path) {
-    if (path.find(".xml") != std::string::npos || path.find(".XML") != std::string::npos || path.size() >= 256)
-        return path;
-    return path + ".xml";
-}
+// The most entries of a folder looked at to find the file an export wrote.
+constexpr size_t kMaxWatchedEntries = 10000;
+
+// A Schematic place from a caller that did not decode it: within what the
+// decoder lets through.
+bool placeable(double value) { return std::isfinite(value) && std::fabs(value) <= kMaxCoordinate; }
+
+const char *requesterWord(const std::string &kind) { return kind == "file" ? "a file requester" : "the colour picker"; }
 
 std::string instanceCountText(const Session &host) {
     return "the scene holds " + std::to_string(host.instances.size()) + " master instances";
@@ -59,12 +65,16 @@ std::string instanceCountText(const Session &host) {
 } // namespace
 
 // One row per action type: what applying it does to the session. A refusal
-// changes nothing the page sees.
+// changes nothing the page sees. An action that may change what the scene
+// file holds names the step it makes in the session's history (the mouse:
+// from the press to the release).
 struct ServedSession::Actions {
     using Apply = ActionReply (*)(ServedSession &, Session &, const WebAction &);
+    using Step = std::string (*)(Session &, const WebAction &);
     struct Row {
         ActionType type;
         Apply apply;
+        Step step; // null: changes nothing a save writes
     };
 
     static ActionReply mouse(ServedSession &, Session &host, const WebAction &action) {
@@ -106,9 +116,10 @@ struct ServedSession::Actions {
         return {};
     }
 
-    static ActionReply openEditor(ServedSession &, Session &host, const WebAction &action) {
+    static ActionReply openEditor(ServedSession &self, Session &host, const WebAction &action) {
         size_t n = action.instance == 0 ? 1 : static_cast<size_t>(action.instance);
         if (n > host.instances.size()) return refused(instanceCountText(host));
+        self.picker_.openingEditor(host, static_cast<int>(n));
         if (LWError failure = host.openOptions(host.instances[n - 1].get()))
             return refused(std::string("the editor did not open: ") + failure);
         return {};
@@ -136,24 +147,62 @@ struct ServedSession::Actions {
         return {};
     }
 
+    // A locked item stays where it is (the session says so) and is named.
     static ActionReply moveItems(ServedSession &self, Session &host, const WebAction &action) {
-        for (const ItemMove &move : action.moves)
-            if (host.scene.find(move.id) == nullptr) return refused("the scene has no item " + itemIdText(move.id));
         for (const ItemMove &move : action.moves) {
-            const Item *item = host.scene.find(move.id);
-            bool moves = (item->flags & LWITEMF_LOCKED) == 0 &&
-                         (!item->placed || item->schemaX != move.x || item->schemaY != move.y);
-            host.moveItem(move.id, move.x, move.y);
-            self.sceneChanged_ = self.sceneChanged_ || moves;
+            if (host.scene.find(move.id) == nullptr) return refused("the scene has no item " + itemIdText(move.id));
+            if (!placeable(move.x) || !placeable(move.y))
+                return refused("the place of item " + itemIdText(move.id) + " is out of range");
         }
+        std::vector<std::string> locked;
+        for (const ItemMove &move : action.moves) {
+            uint64_t before = host.changes();
+            host.moveItem(move.id, move.x, move.y);
+            self.sceneChanged_ = self.sceneChanged_ || host.changes() != before;
+            const Item *item = host.scene.find(move.id);
+            if (item != nullptr && (item->flags & LWITEMF_LOCKED) != 0) locked.push_back(item->name);
+        }
+        if (!locked.empty()) self.notice(lockedSummary(locked));
         return {};
+    }
+
+    static std::string lockedSummary(const std::vector<std::string> &names) {
+        constexpr size_t kNamed = 3;
+        std::string text = "\"" + names[0] + "\"";
+        for (size_t i = 1; i < names.size() && i < kNamed; ++i) text += ", \"" + names[i] + "\"";
+        if (names.size() > kNamed) text += " and " + std::to_string(names.size() - kNamed) + " more";
+        return text + (names.size() == 1 ? " is locked and was not moved" : " are locked and were not moved");
+    }
+
+    static ActionReply undo(ServedSession &self, Session &host, const WebAction &action) {
+        std::string reason;
+        if (!(action.type == ActionType::Redo ? host.redo(reason) : host.undo(reason))) return refused(reason);
+        self.sceneChanged_ = !host.history.atSaved();
+        self.readAgain_ = true;
+        return {};
+    }
+
+    // What the Undo and Redo buttons name each step.
+    static std::string itemsNamed(Session &host, const std::vector<uint32_t> &ids) {
+        const Item *item = ids.size() == 1 ? host.scene.find(ids[0]) : nullptr;
+        return item != nullptr ? item->name : std::to_string(ids.size()) + " items";
+    }
+    static std::string controlStep(Session &host, const WebAction &action) {
+        std::string reason;
+        const Control *found = host.control(controlNamed(action.label), reason);
+        std::string label = found != nullptr ? found->label : action.label;
+        if (action.type == ActionType::Press) return "Press " + label;
+        return (found != nullptr && found->kind == ControlKind::Bool ? "Toggle " : "Type ") + label;
+    }
+    static std::string moveStep(Session &host, const WebAction &action) {
+        std::vector<uint32_t> ids;
+        for (const ItemMove &move : action.moves) ids.push_back(move.id);
+        return "Move " + itemsNamed(host, ids);
     }
 
     // Answers are taken inside the module's requester call; one that comes
     // on its own has nothing to answer.
-    static ActionReply answer(ServedSession &, Session &, const WebAction &) {
-        return refused("no requester is open");
-    }
+    static ActionReply answer(ServedSession &, Session &, const WebAction &) { return refused("no requester is open"); }
 
     static ActionReply save(ServedSession &self, Session &host, const WebAction &) {
         std::string reason;
@@ -163,17 +212,29 @@ struct ServedSession::Actions {
         }
         self.sceneChanged_ = false;
         self.savedPickers_ = savedPickers(host);
+        host.markSaved();
         self.filesStale_ = true;
+        self.notice("Saved " + std::filesystem::path(self.scenePath_).filename().string() + " (" +
+                    (host.scene.file.form == SceneForm::Binary ? "binary" : "text") + ")");
         return {};
     }
 
+    // The scene is the session's even when an instance refused its block
+    // (as in Layout); the refusal is the action's answer and a message.
     static ActionReply open(ServedSession &self, Session &host, const WebAction &action) {
         std::string full, reason;
         if (!contentFilePath(self.options_.contentDir, action.file, full, reason)) return refused(reason);
+        size_t logged = host.log.size();
         if (!host.loadSceneFile(full, reason)) return refused(reason);
         self.scenePath_ = full;
         self.sceneChanged_ = false;
         self.savedPickers_ = savedPickers(host);
+        host.markSaved();
+        std::string refusal = loadRefusal(host.log, logged);
+        if (!refusal.empty()) {
+            self.notice(refusal);
+            return refused(refusal);
+        }
         return {};
     }
 
@@ -183,9 +244,10 @@ struct ServedSession::Actions {
         return {};
     }
 
-    static ActionReply openPicker(ServedSession &self, Session &, const WebAction &action) {
+    static ActionReply openPicker(ServedSession &self, Session &host, const WebAction &action) {
         std::string reason;
-        if (!self.picker_.open(self.options_.contentDir, action.file, reason)) return refused(reason);
+        if (!self.picker_.open(host, self.options_.contentDir, action.file, action.instance, reason))
+            return refused(reason);
         return {};
     }
 
@@ -228,6 +290,8 @@ struct ServedSession::Actions {
         ArrangeView view = ArrangeView::Front;
         std::string reason;
         if (!arrangeViewNamed(action.view, view)) return refused("no view \"" + action.view + "\"");
+        if (action.scale && (!placeable(*action.scale) || *action.scale <= 0))
+            return refused("the scale must be positive and at most 1e9");
         uint64_t before = host.changes();
         if (!host.arrangeFromView(view, action.ids, ArrangeOptions{.scale = action.scale}, reason))
             return refused(reason);
@@ -237,6 +301,7 @@ struct ServedSession::Actions {
 
     static ActionReply mirror(ServedSession &self, Session &host, const WebAction &action) {
         if (action.ids.empty()) return refused("no items to mirror");
+        if (action.axis && !placeable(*action.axis)) return refused("the axis is out of range");
         MirrorReport report;
         std::string reason;
         if (!mirrorItems(host, action.ids, action.axis, report, reason)) return refused(reason);
@@ -246,27 +311,35 @@ struct ServedSession::Actions {
     }
 
     static constexpr Row rows[] = {
-        {ActionType::Mouse, mouse},
-        {ActionType::Key, key},
-        {ActionType::SetValue, control},
-        {ActionType::Press, control},
-        {ActionType::ClosePanel, closePanel},
-        {ActionType::OpenEditor, openEditor},
-        {ActionType::AddMaster, addMaster},
-        {ActionType::RemoveMaster, removeMaster},
-        {ActionType::Select, select},
-        {ActionType::MoveItems, moveItems},
-        {ActionType::Answer, answer},
-        {ActionType::Save, save},
-        {ActionType::Open, open},
-        {ActionType::ClickPicker, clickPicker},
-        {ActionType::OpenPicker, openPicker},
-        {ActionType::AddNull, addNull},
-        {ActionType::RenameItem, renameItem},
-        {ActionType::DeleteItems, deleteItems},
-        {ActionType::ParentItem, parentItem},
-        {ActionType::ArrangeFromView, arrange},
-        {ActionType::MirrorItems, mirror},
+        {ActionType::Mouse, mouse, [](Session &, const WebAction &) -> std::string { return kPanelDragStep; }},
+        {ActionType::Key, key, nullptr},
+        {ActionType::SetValue, control, controlStep},
+        {ActionType::Press, control, controlStep},
+        {ActionType::ClosePanel, closePanel, nullptr},
+        {ActionType::OpenEditor, openEditor, nullptr},
+        {ActionType::AddMaster, addMaster, [](Session &, const WebAction &) -> std::string { return "Add master"; }},
+        {ActionType::RemoveMaster, removeMaster,
+         [](Session &, const WebAction &) -> std::string { return "Remove master"; }},
+        {ActionType::Select, select, nullptr},
+        {ActionType::MoveItems, moveItems, moveStep},
+        {ActionType::Answer, answer, nullptr},
+        {ActionType::Save, save, nullptr},
+        {ActionType::Open, open, nullptr},
+        {ActionType::ClickPicker, clickPicker, nullptr},
+        {ActionType::OpenPicker, openPicker, nullptr},
+        {ActionType::AddNull, addNull, [](Session &, const WebAction &action) { return "Add null " + action.name; }},
+        {ActionType::RenameItem, renameItem,
+         [](Session &host, const WebAction &action) { return "Rename " + itemsNamed(host, {action.id}); }},
+        {ActionType::DeleteItems, deleteItems,
+         [](Session &host, const WebAction &action) { return "Delete " + itemsNamed(host, action.ids); }},
+        {ActionType::ParentItem, parentItem,
+         [](Session &host, const WebAction &action) { return "Parent " + itemsNamed(host, {action.id}); }},
+        {ActionType::ArrangeFromView, arrange,
+         [](Session &, const WebAction &action) { return "Arrange from the " + action.view + " view"; }},
+        {ActionType::MirrorItems, mirror,
+         [](Session &host, const WebAction &action) { return "Mirror " + itemsNamed(host, action.ids); }},
+        {ActionType::Undo, undo, nullptr},
+        {ActionType::Redo, undo, nullptr},
     };
 };
 
@@ -303,9 +376,63 @@ void ServedSession::queue(std::shared_ptr<Pending> pending) {
             pending->reply.set_value(refused("the server is shutting down"));
             return;
         }
+        if (!asking_.empty() && refuseWhileAsked(*pending)) return;
         queue_.push_back(std::move(pending));
     }
     queueChanged_.notify_all();
+}
+
+bool ServedSession::refuseWhileAsked(Pending &pending) {
+    if (pending.visit || pending.settle || pending.action.type == ActionType::Answer) return false;
+    ActionReply reply;
+    reply.version = published_.version();
+    reply.waiting = asking_;
+    // A modifier let go while the page's dialog has the focus: the module
+    // hears of it once its requester has closed, so that it does not take
+    // the key as still held.
+    if (pending.action.type == ActionType::Key) {
+        deferredKeys_.push_back(pending.action);
+    } else {
+        reply.ok = false;
+        reply.message = std::string(requesterWord(asking_)) + " is open: answer it first";
+    }
+    pending.reply.set_value(reply);
+    return true;
+}
+
+void ServedSession::openRequester(const std::string &kind) {
+    std::lock_guard lock(queueMutex_);
+    asking_ = kind;
+    // What was queued behind the action that opened it is answered too.
+    for (auto it = queue_.begin(); it != queue_.end();) it = refuseWhileAsked(**it) ? queue_.erase(it) : std::next(it);
+}
+
+void ServedSession::closeRequester() {
+    requester_.reset();
+    std::lock_guard lock(queueMutex_);
+    asking_.clear();
+}
+
+void ServedSession::applyDeferredKeys(Session &host) {
+    std::vector<WebAction> keys;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!asking_.empty()) return;
+        keys.swap(deferredKeys_);
+    }
+    for (const WebAction &key : keys) {
+        ActionReply done = Actions::key(*this, host, key);
+        if (options_.applied) options_.applied(key, done.ok);
+    }
+}
+
+void ServedSession::trimLogs(Session &host) {
+    auto trim = [](std::vector<std::string> &log) {
+        if (log.size() > 2 * kKeptLogEntries)
+            log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kKeptLogEntries));
+    };
+    trim(host.log);
+    trim(host.commands);
 }
 
 ActionReply ServedSession::perform(const WebAction &action) {
@@ -438,6 +565,7 @@ void ServedSession::run(std::promise<std::string> started) {
     }
     scenePath_ = options_.scenePath;
     savedPickers_ = savedPickers(host);
+    host.markSaved();
     host.answerFileRequest = [this](LWFileReqLocal &request) { return askFile(request); };
     host.answerColorPick = [this](LWColorPickLocal &request) { return askColor(request); };
     publish(host);
@@ -467,6 +595,7 @@ void ServedSession::run(std::promise<std::string> started) {
             pending->result = apply(host, pending->action);
             if (options_.applied) options_.applied(pending->action, pending->result.ok);
         }
+        applyDeferredKeys(host);
         // A requester may have put another pending (its answer) in charge.
         if (current_ != nullptr && !current_->answered) batch_.push_back(current_);
         current_ = nullptr;
@@ -476,6 +605,7 @@ void ServedSession::run(std::promise<std::string> started) {
             more = !queue_.empty() && batch_.size() < kBatch;
         }
         if (more) continue;
+        trimLogs(host);
         publish(host);
         answerBatch();
         // Under a steady stream of actions the session is never quiet.
@@ -517,14 +647,83 @@ void ServedSession::rememberExport(const std::string &path) {
     download_ = Download{nextDownload_++, std::filesystem::path(path).filename().string(), std::move(bytes)};
 }
 
+namespace {
+
+// The entries of `folder` whose names begin with `stem`, with what tells a
+// rewritten file from the one before (an atomic replace makes a new inode).
+std::vector<std::pair<std::string, ServedSession::FileMark>> marksOf(const std::string &folder,
+                                                                     const std::string &stem) {
+    std::vector<std::pair<std::string, ServedSession::FileMark>> marks;
+    std::error_code failed;
+    std::filesystem::directory_iterator walk(folder, failed);
+    size_t looked = 0;
+    for (auto it = walk; !failed && it != std::filesystem::directory_iterator() && looked < kMaxWatchedEntries;
+         it.increment(failed), ++looked) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, stem.size(), stem) != 0) continue;
+        struct stat found {};
+        if (::lstat(it->path().c_str(), &found) != 0 || !S_ISREG(found.st_mode)) continue;
+        marks.push_back({name,
+                         {static_cast<uint64_t>(found.st_ino), static_cast<uint64_t>(found.st_size),
+                          static_cast<int64_t>(found.st_mtim.tv_sec) * 1000000000 + found.st_mtim.tv_nsec}});
+    }
+    return marks;
+}
+
+} // namespace
+
+ServedSession::ExportWatch ServedSession::watchExport(const std::string &full, const std::string &answered) {
+    ExportWatch watch;
+    std::filesystem::path path(full);
+    watch.folder = path.parent_path().string();
+    watch.relativeFolder = std::filesystem::path(answered).parent_path().generic_string();
+    watch.stem = path.filename().string();
+    watch.before = marksOf(watch.folder, watch.stem);
+    return watch;
+}
+
+std::string ServedSession::writtenExport(const ExportWatch &watch) const {
+    std::string newest;
+    int64_t newestTime = 0;
+    for (const auto &now : marksOf(watch.folder, watch.stem)) {
+        auto before = std::find_if(watch.before.begin(), watch.before.end(),
+                                   [&](const auto &seen) { return seen.first == now.first; });
+        if (before != watch.before.end() && before->second == now.second) continue;
+        if (newest.empty() || now.second.modified > newestTime) {
+            newest = now.first;
+            newestTime = now.second.modified;
+        }
+    }
+    if (newest.empty()) return {};
+    return watch.relativeFolder.empty() ? newest : watch.relativeFolder + "/" + newest;
+}
+
+std::string ServedSession::exportFailure(const ExportWatch &watch) const {
+    std::string folder =
+        watch.relativeFolder.empty() ? "the content directory" : "the folder \"" + watch.relativeFolder + "\"";
+    std::error_code failed;
+    if (!std::filesystem::is_directory(watch.folder, failed))
+        return "The export was not written: " + folder + " does not exist";
+    if (::access(watch.folder.c_str(), W_OK) != 0) return "The export was not written: " + folder + " is not writable";
+    return {};
+}
+
 ActionReply ServedSession::apply(Session &host, const WebAction &action) {
-    for (const Actions::Row &row : Actions::rows)
-        if (row.type == action.type) return row.apply(*this, host, action);
+    for (const Actions::Row &row : Actions::rows) {
+        if (row.type != action.type) continue;
+        if (row.step == nullptr) return row.apply(*this, host, action);
+        bool mouse = action.type == ActionType::Mouse;
+        if (!mouse || action.pointer == PointerAction::Down) host.beginStep(row.step(host, action));
+        ActionReply reply = row.apply(*this, host, action);
+        if (!mouse || action.pointer == PointerAction::Up) host.endStep();
+        return reply;
+    }
     return refused(std::string("the session has no action \"") + actionTypeName(action.type) + "\"");
 }
 
 ServedSession::Clock::time_point ServedSession::showRequester(const Requester &asked) {
     requester_ = asked;
+    openRequester(asked.kind);
     // The action that asked is answered now; the page sees the requester.
     std::shared_ptr<Pending> asking = current_;
     if (asking != nullptr && !asking->answered) {
@@ -552,13 +751,14 @@ bool ServedSession::askFile(LWFileReqLocal &request) {
         }
         if (given.answer == AnswerKind::Cancel) {
             current_ = answer;
-            requester_.reset();
+            closeRequester();
             return false;
         }
+        // The module may add to the name (an extension); what it writes stays
+        // in the answer's folder, and the file offered for download is the
+        // one it wrote there.
         std::string full, message;
-        bool fits = contentFilePath(options_.contentDir, given.name, full, message) &&
-                    contentFilePath(options_.contentDir, exportedName(given.name), full, message) &&
-                    contentFilePath(options_.contentDir, given.name, full, message);
+        bool fits = contentFilePath(options_.contentDir, given.name, full, message);
         if (fits && !fillFileRequest(full, request)) {
             fits = false;
             message = "\"" + given.name + "\": the name is too long for the requester";
@@ -569,12 +769,12 @@ bool ServedSession::askFile(LWFileReqLocal &request) {
             continue;
         }
         current_ = answer;
-        requester_.reset();
-        pendingExport_ = exportedName(full);
+        closeRequester();
+        pendingExport_ = watchExport(full, given.name);
         return true;
     }
     host_->log.push_back("file requester \"" + asked.title + "\" cancelled: no answer came");
-    requester_.reset();
+    closeRequester();
     return false;
 }
 
@@ -595,7 +795,7 @@ bool ServedSession::askColor(LWColorPickLocal &request) {
             continue;
         }
         current_ = answer;
-        requester_.reset();
+        closeRequester();
         if (given.answer == AnswerKind::Cancel) return false;
         request.red = static_cast<float>(given.r) / 255.0f;
         request.green = static_cast<float>(given.g) / 255.0f;
@@ -603,27 +803,44 @@ bool ServedSession::askColor(LWColorPickLocal &request) {
         return true;
     }
     host_->log.push_back("colour picker \"" + asked.title + "\" cancelled: no answer came");
-    requester_.reset();
+    closeRequester();
     return false;
 }
 
 void ServedSession::publish(Session &host) {
-    if (!pendingExport_.empty()) {
+    if (host.messages.size() < seenMessages_) seenMessages_ = 0;
+    if (pendingExport_) {
         bool failed = false;
         for (size_t i = seenMessages_; i < host.messages.size(); ++i)
             failed = failed || host.messages[i].kind == "error";
-        if (!failed) rememberExport(pendingExport_);
-        pendingExport_.clear();
+        std::string written = failed ? std::string() : writtenExport(*pendingExport_);
+        // The module's message says what failed; the emulator adds why.
+        std::string why = failed ? exportFailure(*pendingExport_) : std::string();
+        if (!written.empty()) {
+            std::string full, message;
+            notices_.push_back("Exported " + written);
+            if (contentFilePath(options_.contentDir, written, full, message))
+                rememberExport(full);
+            else
+                notices_.push_back("The export cannot be offered for download: " + message);
+        }
+        pendingExport_.reset();
+        if (!why.empty()) notices_.push_back(why);
     }
-    if (host.messages.size() < seenMessages_) seenMessages_ = 0;
     size_t shown = messages_.size();
     for (; seenMessages_ < host.messages.size(); ++seenMessages_)
         messages_.push_back(host.messages[seenMessages_].text);
+    // What was seen of the session's messages is kept here, bounded.
+    host.messages.clear();
+    seenMessages_ = 0;
     for (std::string &text : notices_) messages_.push_back(std::move(text));
+    bool added = messages_.size() != shown || !notices_.empty();
     notices_.clear();
-    if (messages_.size() != shown || messagesText_.empty()) messagesText_ = dumped(messages_);
-    if (filesStale_) {
-        filesText_ = dumped(listSceneFiles(options_.contentDir));
+    if (messages_.size() >= 2 * kKeptMessages)
+        messages_.erase(messages_.begin(), messages_.end() - static_cast<std::ptrdiff_t>(kKeptMessages));
+    if (added || messagesText_ == nullptr) messagesText_ = std::make_shared<const std::string>(dumped(json(messages_)));
+    if (filesStale_ || filesText_ == nullptr) {
+        filesText_ = std::make_shared<const std::string>(dumped(listSceneFiles(options_.contentDir)));
         filesStale_ = false;
     }
 
@@ -641,8 +858,8 @@ void ServedSession::publish(Session &host) {
     paneDue_ = due;
     // Its buttons are marked by whether an item has their name.
     if (picker_.generation() != pickerTextGeneration_ || view_.namesGeneration() != pickerTextNames_ ||
-        pickerText_.empty()) {
-        pickerText_ = picker_.state(view_);
+        pickerText_ == nullptr) {
+        pickerText_ = std::make_shared<const std::string>(picker_.state(view_));
         pickerTextGeneration_ = picker_.generation();
         pickerTextNames_ = view_.namesGeneration();
     }
@@ -650,7 +867,9 @@ void ServedSession::publish(Session &host) {
     std::filesystem::path scene(scenePath_);
     json sceneFields = {{"file", scene.filename().string()},
                         {"form", host.scene.file.form == SceneForm::Binary ? "binary" : "text"},
-                        {"dirty", sceneChanged_ || view_.pickers() != savedPickers_}};
+                        {"dirty", sceneChanged_ || view_.pickers() != savedPickers_},
+                        {"undo", host.history.undoLabel()},
+                        {"redo", host.history.redoLabel()}};
     json requester = nullptr;
     if (requester_ && requester_->kind == "file") {
         requester = {{"kind", "file"}, {"title", requester_->title}, {"name", requester_->name}};
@@ -669,7 +888,7 @@ void ServedSession::publish(Session &host) {
     }
     std::vector<StatePart> parts;
     parts.reserve(10);
-    parts.push_back({"scene", dumped(sceneFields)});
+    parts.emplace_back("scene", dumped(sceneFields));
     parts.push_back({"selection", view_.selection()});
     parts.push_back({"instances", view_.instances()});
     parts.push_back({"panel", view_.panel(panel_.frame())});

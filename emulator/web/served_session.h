@@ -6,6 +6,18 @@
 // boxes); HTTP threads read only what was published, so a page can read the
 // state while the module waits inside a requester.
 //
+// While the module waits inside a requester only the answer can reach it:
+// any other action is refused at once (a modifier key's change is kept and
+// given to the module once the requester has closed), so that no page's
+// actions hold the threads that take requests, and the answer is never
+// queued behind them.
+//
+// What a long session keeps is bounded: the messages shown (the last
+// kKeptMessages to twice as many), the session's command and refusal logs.
+// The large parts of the state (the Picker pane's buttons, the messages,
+// the files) are made once per change and handed to the published state
+// as shared texts, never copied or compared again for a later publish.
+//
 // The Picker pane's export is the one costly thing a publish may need, and
 // it is deferred: it runs only while a page listens for updates, once the
 // session has been quiet for a moment after the actions that changed what
@@ -38,6 +50,12 @@ struct st_LWColorPickLocal;
 namespace emu {
 
 class Session;
+
+// The messages the state lists: once twice as many were shown, the oldest
+// are dropped down to this many (a page then shows the kept ones afresh).
+constexpr size_t kKeptMessages = 100;
+// The entries of the session's command and refusal logs kept.
+constexpr size_t kKeptLogEntries = 1000;
 
 struct ServeOptions {
     std::string scenePath;
@@ -128,8 +146,39 @@ class ServedSession {
     };
     using Clock = std::chrono::steady_clock;
 
+  public:
+    struct FileMark {
+        uint64_t inode = 0, size = 0;
+        int64_t modified = 0;
+        bool operator==(const FileMark &) const = default;
+    };
+    // The folder a file requester's answer names, as it was before the
+    // module wrote there: the file the module wrote is the one that changed.
+    struct ExportWatch {
+        std::string folder;         // the answer's folder
+        std::string relativeFolder; // the same, as the page named it
+        std::string stem;           // the answer's file name; the module may add to it
+        std::vector<std::pair<std::string, FileMark>> before;
+    };
+
+  private:
     void run(std::promise<std::string> started);
     void queue(std::shared_ptr<Pending> pending);
+    // Under queueMutex_, while a requester is open: answers an action that is
+    // not the answer at once (true), keeping a key for later.
+    bool refuseWhileAsked(Pending &pending);
+    void openRequester(const std::string &kind);
+    void closeRequester();
+    // The keys that came while a requester was open, given to the module.
+    void applyDeferredKeys(Session &host);
+    // Bounds what the session and the state keep of a long session.
+    void trimLogs(Session &host);
+    static ExportWatch watchExport(const std::string &full, const std::string &answered);
+    // The name (relative to the content directory) of the file the module
+    // wrote after `watch` was taken, or empty.
+    std::string writtenExport(const ExportWatch &watch) const;
+    // Why an export into `watch`'s folder cannot have been written.
+    std::string exportFailure(const ExportWatch &watch) const;
     ActionReply apply(Session &host, const WebAction &action);
     void publish(Session &host);
     void answerBatch();
@@ -155,6 +204,8 @@ class ServedSession {
     std::condition_variable queueChanged_;
     std::deque<std::shared_ptr<Pending>> queue_;
     bool stop_ = false;
+    std::string asking_;                  // the open requester's kind, or empty
+    std::vector<WebAction> deferredKeys_; // keys that came while it was open
 
     PublishedState published_;
     std::atomic<int> listeners_{0};
@@ -173,21 +224,21 @@ class ServedSession {
     std::shared_ptr<Pending> current_;            // the action being applied
     std::optional<Requester> requester_;
     std::string scenePath_;
-    bool sceneChanged_ = false;         // items edited or moved, instances added or removed since loading or saving
-    std::string savedPickers_;          // what the instances saved when the scene was loaded or saved
-    std::vector<std::string> notices_;  // the server's own messages (a failed save)
-    std::vector<std::string> messages_; // every message shown, oldest first
-    std::string messagesText_;          // messages_ as JSON
-    size_t seenMessages_ = 0;           // of the host's messages
-    std::string pendingExport_;         // the file a requester answer named, offered once written
-    std::string filesText_;             // the scene files of the content directory, as JSON
+    bool sceneChanged_ = false;        // items edited or moved, instances added or removed since loading or saving
+    std::string savedPickers_;         // what the instances saved when the scene was loaded or saved
+    std::vector<std::string> notices_; // the server's own messages (a failed save)
+    std::deque<std::string> messages_; // the messages shown, oldest first (bounded: kKeptMessages)
+    std::shared_ptr<const std::string> messagesText_; // messages_ as JSON
+    size_t seenMessages_ = 0;                         // of the host's messages
+    std::optional<ExportWatch> pendingExport_;     // where a requester answer was to be written, offered once written
+    std::shared_ptr<const std::string> filesText_; // the scene files of the content directory, as JSON
     bool filesStale_ = true;
     uint64_t nextDownload_ = 1;
     bool readAgain_ = true; // the session may have changed behind its change count
     SessionView view_;
     PanelChanges panel_;
     PickerPane picker_;
-    std::string pickerText_;
+    std::shared_ptr<const std::string> pickerText_;
     uint64_t pickerTextGeneration_ = 0, pickerTextNames_ = 0;
     bool paneDue_ = false; // a page listens and the pane is behind
     Clock::time_point paneDueSince_, lastAction_;

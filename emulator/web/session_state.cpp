@@ -8,7 +8,7 @@
 
 #include "lwglobsrv.h"
 #include "scene/text_blocks.h"
-#include "script/panel_reader.h"
+#include "session/panel_reader.h"
 #include "session/session.h"
 #include "ui/panel_surface.h"
 

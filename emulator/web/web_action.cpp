@@ -21,7 +21,6 @@ using json = nlohmann::json;
 constexpr int kMaxDepth = 8;
 constexpr size_t kMaxText = 64 * 1024;
 constexpr size_t kMaxList = 100000;
-constexpr double kMaxCoordinate = 1e9;
 
 using Setter = bool (*)(const char *field, const json &value, WebAction &action, std::string &reason);
 
@@ -42,25 +41,29 @@ bool fail(std::string &reason, std::string text) {
     return false;
 }
 
-bool readInt(const char *field, const json &value, long long low, long long high, int &out, std::string &reason) {
+bool outOfRange(const char *field, std::string &reason) {
+    return fail(reason, std::string("\"") + field + "\" is out of range");
+}
+
+bool readInt(const char *field, const json &value, int low, int high, int &out, std::string &reason) {
     if (value.is_number_float()) return fail(reason, std::string("\"") + field + "\" must be an integer");
     if (value.is_number_unsigned()) {
         unsigned long long number = value.get<unsigned long long>();
         if (number > static_cast<unsigned long long>(high) ||
             (low > 0 && number < static_cast<unsigned long long>(low)))
-            return fail(reason, std::string("\"") + field + "\" is out of range");
-        out = static_cast<int>(value.get<unsigned long long>());
+            return outOfRange(field, reason);
+        out = static_cast<int>(number);
         return true;
     }
     if (!value.is_number_integer()) return fail(reason, std::string("\"") + field + "\" must be an integer");
     long long number = value.get<long long>();
-    if (number < low || number > high) return fail(reason, std::string("\"") + field + "\" is out of range");
+    if (number < low || number > high) return outOfRange(field, reason);
     out = static_cast<int>(number);
     return true;
 }
 
-bool readIntField(const char *field, const json &value, int &out, std::string &reason) {
-    return readInt(field, value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), out, reason);
+bool readPointer(const char *field, const json &value, int &out, std::string &reason) {
+    return readInt(field, value, -kMaxPointerCoordinate, kMaxPointerCoordinate, out, reason);
 }
 
 bool readText(const char *field, const json &value, std::string &out, std::string &reason) {
@@ -143,8 +146,8 @@ bool setKey(const char *f, const json &v, WebAction &a, std::string &r) {
     return true;
 }
 
-bool setX(const char *f, const json &v, WebAction &a, std::string &r) { return readIntField(f, v, a.x, r); }
-bool setY(const char *f, const json &v, WebAction &a, std::string &r) { return readIntField(f, v, a.y, r); }
+bool setX(const char *f, const json &v, WebAction &a, std::string &r) { return readPointer(f, v, a.x, r); }
+bool setY(const char *f, const json &v, WebAction &a, std::string &r) { return readPointer(f, v, a.y, r); }
 bool setButtons(const char *f, const json &v, WebAction &a, std::string &r) {
     return readInt(f, v, 0, 1, a.buttons, r);
 }
@@ -157,14 +160,14 @@ bool setG(const char *f, const json &v, WebAction &a, std::string &r) { return r
 bool setB(const char *f, const json &v, WebAction &a, std::string &r) { return readInt(f, v, 0, 255, a.b, r); }
 
 bool setInstance(const char *f, const json &v, WebAction &a, std::string &r) {
-    return readInt(f, v, 1, std::numeric_limits<int>::max(), a.instance, r);
+    return readInt(f, v, 1, kMaxInstanceNumber, a.instance, r);
 }
 
 bool setTab(const char *f, const json &v, WebAction &a, std::string &r) {
-    return readInt(f, v, 0, std::numeric_limits<int>::max(), a.tab, r);
+    return readInt(f, v, 0, kMaxListIndex, a.tab, r);
 }
 bool setButton(const char *f, const json &v, WebAction &a, std::string &r) {
-    return readInt(f, v, 0, std::numeric_limits<int>::max(), a.button, r);
+    return readInt(f, v, 0, kMaxListIndex, a.button, r);
 }
 
 bool setAdd(const char *f, const json &v, WebAction &a, std::string &r) {
@@ -276,7 +279,7 @@ const std::vector<ActionRule> &rules() {
         {"click-picker",
          ActionType::ClickPicker,
          {{"tab", true, setTab}, {"button", true, setButton}, {"add", false, setAdd}}},
-        {"open-picker", ActionType::OpenPicker, {{"file", false, setFile}}},
+        {"open-picker", ActionType::OpenPicker, {{"file", false, setFile}, {"instance", false, setInstance}}},
         {"add-null", ActionType::AddNull, {{"name", true, setName}, {"parent", false, setParent}}},
         {"rename-item", ActionType::RenameItem, {{"id", true, setId}, {"name", true, setName}}},
         {"delete-items", ActionType::DeleteItems, {{"ids", true, setIds}}},
@@ -285,6 +288,8 @@ const std::vector<ActionRule> &rules() {
          ActionType::ArrangeFromView,
          {{"view", true, setView}, {"ids", false, setIds}, {"scale", false, setScale}}},
         {"mirror-items", ActionType::MirrorItems, {{"ids", true, setIds}, {"axis", false, setAxis}}},
+        {"undo", ActionType::Undo, {}},
+        {"redo", ActionType::Redo, {}},
     };
     return table;
 }

@@ -16,6 +16,15 @@ namespace emu {
 // Bodies larger than this are refused before they are read in full.
 constexpr size_t kMaxRequestBody = 1024 * 1024;
 
+// The bounds of the numeric fields. A pointer beyond any display, an index
+// or instance number past any list and a Schematic place past any scene are
+// refused here, so that no consumer has to do arithmetic near the ends of
+// int; the consumers stay safe on their own for callers that skip decoding.
+constexpr int kMaxPointerCoordinate = 1000000; // mouse x and y, either sign
+constexpr int kMaxListIndex = 1000000;         // tab, button (0 is the first)
+constexpr int kMaxInstanceNumber = 1000000;    // instance (1 is the first)
+constexpr double kMaxCoordinate = 1e9;         // moves, scale, axis, either sign
+
 enum class ActionType {
     Mouse,
     Key,
@@ -38,6 +47,8 @@ enum class ActionType {
     ParentItem,
     ArrangeFromView,
     MirrorItems,
+    Undo,
+    Redo,
 };
 
 enum class PointerAction { Down, Move, Up };
@@ -57,7 +68,7 @@ struct WebAction {
     Modifier key = Modifier::Ctrl;               // key
     std::string label;                           // set-value, press
     std::string value;                           // set-value
-    int instance = 0;                            // open-editor, remove-master (1 is the first)
+    int instance = 0;                            // open-editor, remove-master, open-picker (1 is the first)
     std::vector<uint32_t> ids;                   // select, delete-items
     bool add = false;                            // select
     uint32_t id = 0;                             // rename-item, parent-item

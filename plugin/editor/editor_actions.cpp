@@ -173,7 +173,8 @@ void onControlEvent(LWControl *control, void *userData) {
     if (editor == nullptr) return;
     Tab *tab = currentTabOf(editor->character);
     int index = controlIndex(editor, control);
-    if (index < 0 || tab == nullptr) return;
+    // A picker loaded without a tab still takes its name and a first tab.
+    if (index < 0 || (tab == nullptr && index != CONTROL_CHARACTER_NAME && index != CONTROL_ADD_TAB)) return;
     switch (index) {
     case CONTROL_CHARACTER_NAME: getControlText(control, editor->character->name); break;
     case CONTROL_ADD_TAB: addTab(editor); break;

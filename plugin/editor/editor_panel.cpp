@@ -42,8 +42,6 @@ const ControlSpec kControls[CONTROL_COUNT] = {
     {"Export", "ButtonControl", {LWT_AREA, 100, 0}, 177, 500},
 };
 
-constexpr int kItemColumnSpec = -100; // the whole width
-
 void onPanelDraw(LWPanelID panel, void *userData, int mode);
 void onPanelOpen(LWPanelID, void *userData);
 void onPanelClose(LWPanelID, void *userData);
@@ -58,40 +56,25 @@ template <typename F> void setPanelCallback(LWPanelID panel, int tag, F *callbac
     panelSet(panel, tag, reinterpret_cast<void *>(callback));
 }
 
-void configureTabList(EditorPanel *editor, const LWDisplayMetrics *metrics) {
+// The lists' rows and callbacks, once wireEditorRegions has placed them.
+void configureTabList(EditorPanel *editor) {
     RowList &list = editor->tabList;
-    initRowList(&list, 0, metrics->textHeight, editor->regionSet->regions[REGION_TAB_LIST].height);
     list.getCount = tabCount;
     list.getText = tabRowText;
     list.drawHeader = drawTabListHeader;
     list.onSelect = tabSelected;
     list.onMove = tabMoved;
     list.userData = editor;
-    editor->regionSet->regions[REGION_TAB_LIST].userData = &list;
-}
-
-void configureScrollBar(ScrollBar &bar, RegionSet *set, int barRegion, int listRegion) {
-    const Region &region = set->regions[barRegion];
-    bar.width = region.width;
-    bar.trackLength = region.height;
-    bar.thumbPos = 0;
-    bar.thumbSize = region.height;
-    bar.list = &set->regions[listRegion];
-    set->regions[barRegion].userData = &bar;
 }
 
 void configureItemList(EditorPanel *editor) {
-    const Region &region = editor->regionSet->regions[REGION_ITEM_LIST];
-    int specs[] = {kItemColumnSpec};
     CheckList &list = editor->itemList;
-    createCheckList(1, specs, region.width, region.height, &list);
     list.getCount = itemCount;
     list.getCellText = itemCellText;
     list.drawHeader = drawItemListHeader;
     list.drawCell = drawItemCell;
     list.onCellClick = itemListClicked;
     list.userData = editor;
-    editor->regionSet->regions[REGION_ITEM_LIST].userData = &list;
 }
 
 // Whatever of the panel was built, gone again.
@@ -133,10 +116,10 @@ EditorPanel *buildEditorPanel(Character *character) {
         discardEditorPanel(editor);
         return nullptr;
     }
-    configureTabList(editor, metrics);
-    configureScrollBar(editor->tabScroll, editor->regionSet, REGION_TAB_SCROLL, REGION_TAB_LIST);
+    wireEditorRegions(editor->regionSet, metrics->textHeight, &editor->tabList, &editor->tabScroll, &editor->itemList,
+                      &editor->itemScroll);
+    configureTabList(editor);
     configureItemList(editor);
-    configureScrollBar(editor->itemScroll, editor->regionSet, REGION_ITEM_SCROLL, REGION_ITEM_LIST);
     startRegionSet(editor->regionSet);
 
     LWPanelID panel = editor->hostPanel;
@@ -252,7 +235,21 @@ void resetItemChecks(EditorPanel *editor) {
 }
 
 void editorPickerLoaded(Character *character) {
-    if (theEditor != nullptr && character != nullptr && theEditor->character == character) resetItemChecks(theEditor);
+    EditorPanel *editor = theEditor;
+    if (editor == nullptr || character == nullptr || editor->character != character) return;
+    // The tab in charge stays, brought within the loaded tabs; no item row
+    // is, as the rows may be others. The lists, fields and swatches follow.
+    currentTabOf(character);
+    character->currentItem = -1;
+    editor->checkAllToggle = 0;
+    resetItemChecks(editor);
+    int top = 0;
+    sendRegionMessage(editor->regionSet, REGION_TAB_LIST, RM_SET_SELECTION, &character->currentTab);
+    sendRegionMessage(editor->regionSet, REGION_ITEM_LIST, RM_SET_TOP, &top);
+    sendRegionMessage(editor->regionSet, REGION_ITEM_LIST, RM_SET_SELECTION, &character->currentItem);
+    sendRegionMessage(editor->regionSet, REGION_TAB_SCROLL, RM_REFRESH, nullptr);
+    sendRegionMessage(editor->regionSet, REGION_ITEM_SCROLL, RM_REFRESH, nullptr);
+    refreshEditorPanel(editor);
 }
 
 void editorItemIdsChanged(Character *character, ItemIdChange change) {

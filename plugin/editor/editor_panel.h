@@ -66,7 +66,7 @@ void refreshEditorPanel(EditorPanel *editor);
 // that no check outlives the row it was set on.
 void resetItemChecks(EditorPanel *editor);
 // The Character's contents were loaded anew; when the panel shows it, the
-// item checks are reset.
+// item checks are reset and the lists and fields show the loaded picker.
 void editorPickerLoaded(Character *character);
 // The host renumbered or deleted items of the Character; when the panel shows
 // it, the lists are redrawn (the names shown come from the IDs), and when rows

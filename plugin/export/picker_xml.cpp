@@ -1,7 +1,9 @@
 // The "charSelectPanel" file of a picker. Lines end in CR LF on every
 // platform: the bytes are handed over as they are, never through a text
 // mode. Names are written as the 8-bit bytes the model and the host hold;
-// only the four characters that would break the markup become entities.
+// the four characters that would break the markup become entities, and the
+// control bytes XML cannot hold at all (not even as a reference) are left
+// out, so that the file is always well-formed.
 #include "export/picker_xml.h"
 
 #include <array>
@@ -41,10 +43,12 @@ constexpr char kDocrootEnd[] = "</docroot>\r\n";
 constexpr char kEndOfFile[] = "<!--EOF-->\r\n";
 
 // The bytes that end a run of name text copied as it is: the four that
-// become entities, and the terminator.
+// become entities, the control bytes left out (all below 0x20 but tab, LF
+// and CR; Shift_JIS trail bytes are never among them), and the terminator.
 constexpr std::array<bool, 256> kStopsPlainText = [] {
     std::array<bool, 256> stops{};
-    for (unsigned char c : {'\0', '&', '<', '>', '"'}) stops[c] = true;
+    for (unsigned char c = 0; c < 0x20; ++c) stops[c] = c != '\t' && c != '\n' && c != '\r';
+    for (unsigned char c : {'&', '<', '>', '"'}) stops[c] = true;
     return stops;
 }();
 
@@ -101,7 +105,8 @@ struct Writer {
             case '<': text("&lt;"); break;
             case '>': text("&gt;"); break;
             case '"': text("&quot;"); break;
-            default: return;
+            case '\0': return;
+            default: break; // a control byte
             }
             ++value;
         }

@@ -9,9 +9,18 @@ namespace {
 
 constexpr int kRedrawDirty = 0;
 constexpr int kRedrawAll = 1;
+// The host may report the pointer anywhere in the range of int. Farther out
+// than this it is outside every region all the same, and bounded here the
+// handlers' arithmetic on it (offsets, drag distances) never overflows.
+constexpr int kFarthestPointer = 1 << 24;
+
+int boundedPointer(int v) {
+    return v < -kFarthestPointer ? -kFarthestPointer : v > kFarthestPointer ? kFarthestPointer : v;
+}
 
 bool contains(const Region &region, int x, int y) {
-    return x - region.x >= 0 && x - region.x < region.width && y - region.y >= 0 && y - region.y < region.height;
+    long long dx = static_cast<long long>(x) - region.x, dy = static_cast<long long>(y) - region.y;
+    return dx >= 0 && dx < region.width && dy >= 0 && dy < region.height;
 }
 
 } // namespace
@@ -72,6 +81,8 @@ void startRegionSet(RegionSet *set) {
 
 void dispatchMouse(RegionSet *set, int flags, int x, int y) {
     if (set == nullptr) return;
+    x = boundedPointer(x);
+    y = boundedPointer(y);
     if ((flags & MOUSE_HELD) == 0) {
         if (set->pressCount != 0) sendRegionMessage(set, -1, RM_END_DRAG, nullptr);
         set->active = -1;

@@ -79,7 +79,9 @@ test('the Picker pane opens an exported file of the content folder and plays it'
   await expect(app.locator('#messages .message.page').last()).toContainText('..');
   await open('bad.xml');
   await expect(app.locator('#messages .message.page').last()).toContainText('bad.xml:');
-  await expect(app.locator('#picker-note')).toBeVisible();
+  // The pane still shows the instance's picker, as before the refusals.
+  await expect(app.locator('#picker-source')).toHaveText('');
+  await expect(button(app, 'Hero_Root')).toBeVisible();
 
   await open('spine.xml');
   await expect(app.locator('#picker-source')).toHaveText('spine.xml');

@@ -26,14 +26,14 @@ const save = JSON.stringify({ type: 'save' });
 const huge = JSON.stringify({ type: 'save', pad: 'x'.repeat(2 * 1024 * 1024) });
 
 test('refuses requests that do not come from the page', async ({ server }) => {
-  const cookie = `tessarune=${server.token}`;
+  const cookie = `tessarune-${server.port}=${server.token}`;
   const host = `127.0.0.1:${server.port}`;
   const own = { Cookie: cookie, Host: host };
   const post = (headers, body = save) => ({ method: 'POST', path: '/api/action', body,
     headers: Object.assign({ 'Content-Type': 'application/json' }, headers) });
   const cases = [
     { name: 'no token', ask: { headers: { Host: host } }, status: 403 },
-    { name: 'a wrong token', ask: { headers: { Host: host, Cookie: 'tessarune=0123456789abcdef0123456789abcdef' } }, status: 403 },
+    { name: 'a wrong token', ask: { headers: { Host: host, Cookie: `tessarune-${server.port}=0123456789abcdef0123456789abcdef` } }, status: 403 },
     { name: 'a POST without a token', ask: post({ Host: host, Origin: server.origin }), status: 403 },
     { name: 'a foreign Host (DNS rebinding)', ask: { headers: { Cookie: cookie, Host: `attacker.example:${server.port}` } }, status: 403 },
     { name: 'a cross-origin POST', ask: post(Object.assign({ Origin: 'http://attacker.example' }, own)), status: 403 },

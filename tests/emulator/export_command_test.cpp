@@ -103,7 +103,7 @@ TEST_F(ExportCommand, WritesThePickerOfTheScene) {
     fs::path xml = folder / "hero.xml";
     ASSERT_EQ(run("export " + quoted((folder / "hero.lws").string()) + " " + quoted(xml.string())), 0) << err;
     EXPECT_EQ(out, "");
-    EXPECT_EQ(err, "");
+    EXPECT_EQ(err, "picker exported: " + xml.string() + "\n");
     EXPECT_EQ(readFile(xml), kExpected);
     expectWellFormed(xml);
 }
@@ -111,6 +111,7 @@ TEST_F(ExportCommand, WritesThePickerOfTheScene) {
 TEST_F(ExportCommand, AppendsTheExtensionToABareName) {
     ASSERT_EQ(run("export " + quoted((folder / "hero.lws").string()) + " " + quoted((folder / "picker").string())), 0)
         << err;
+    EXPECT_EQ(err, "picker exported: " + (folder / "picker.xml").string() + "\n");
     EXPECT_EQ(readFile(folder / "picker.xml"), kExpected);
     EXPECT_FALSE(fs::exists(folder / "picker"));
     expectWellFormed(folder / "picker.xml");
@@ -143,6 +144,24 @@ TEST_F(ExportCommand, FailuresGoToStderrWithAFailingStatus) {
     }
     EXPECT_FALSE(fs::exists(folder / "b.xml"));
     EXPECT_FALSE(fs::exists(folder / "n.xml"));
+}
+
+// XML cannot hold a control byte, not even as a character reference: the
+// module leaves it out of the name, so the file stays XML, and the command
+// names the item whose button now names another.
+TEST_F(ExportCommand, AControlByteInANameIsLeftOutAndTheItemNamed) {
+    std::string scene = kScene;
+    scene.replace(scene.find("Hand L"), 6, "Hand\x01L\x1f");
+    writeFile(folder / "control.lws", scene);
+    fs::path xml = folder / "control.xml";
+    ASSERT_EQ(run("export " + quoted((folder / "control.lws").string()) + " " + quoted(xml.string())), 0) << err;
+    std::string expected = kExpected;
+    expected.replace(expected.find("Hand L"), 6, "HandL");
+    EXPECT_EQ(readFile(xml), expected);
+    expectWellFormed(xml);
+    EXPECT_EQ(err, "warning: tab \"Body\": item 10000001 \"Hand\\x01L\\x1F\" has a control byte in its name, which "
+                   "XML cannot hold: the export leaves it out\npicker exported: " +
+                       xml.string() + "\n");
 }
 
 TEST_F(ExportCommand, HelpExplainsTheExtensionRule) {

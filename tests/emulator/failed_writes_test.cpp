@@ -3,7 +3,9 @@
 // file is left byte for byte, no temporary file is left beside it, the
 // command exits non-zero and says why. A link to a regular file is the one
 // target that is replaced: the link gives way to the new file and the file
-// it pointed at stays as it was.
+// it pointed at stays as it was. The cases that run as nobody run copies of
+// the command and the module where nobody can reach them, as the build tree
+// may sit where only root can go.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -33,24 +35,27 @@ namespace fs = std::filesystem;
 constexpr char kPrevious[] = "previous contents\n";
 constexpr uid_t kNobody = 65534;
 
-struct Writer {
-    const char *name;
-    const char *command;                         // the tessarune command that writes it
-    const char *target;                          // the output's file name
-    std::string (*line)(const std::string &out); // the command line writing it
+// The command and the scene it reads: the build's, or copies that a user
+// without rights to the build tree can reach.
+struct Programs {
+    std::string cli = TESSARUNE_CLI_PATH;
+    std::string hero = std::string(TESSARUNE_SOURCE_DIR) + "/examples/hero.lws";
 };
 
-const std::string kHero = std::string(TESSARUNE_SOURCE_DIR) + "/examples/hero.lws";
+struct Writer {
+    const char *name;
+    const char *command;                                            // the tessarune command that writes it
+    const char *target;                                             // the output's file name
+    std::string (*line)(const Programs &, const std::string &out); // the command line writing it
+};
 
 const Writer kWriters[] = {
     {"scene", "convert", "scene.lws",
-     [](const std::string &out) {
-         return std::string(TESSARUNE_CLI_PATH) + " convert " + kHero + " " + out + " --text";
-     }},
+     [](const Programs &p, const std::string &out) { return p.cli + " convert " + p.hero + " " + out + " --text"; }},
     {"XML export", "export", "picker.xml",
-     [](const std::string &out) { return std::string(TESSARUNE_CLI_PATH) + " export " + kHero + " " + out; }},
+     [](const Programs &p, const std::string &out) { return p.cli + " export " + p.hero + " " + out; }},
     {"PNG", "render", "panel.png",
-     [](const std::string &out) { return std::string(TESSARUNE_CLI_PATH) + " render " + kHero + " " + out; }},
+     [](const Programs &p, const std::string &out) { return p.cli + " render " + p.hero + " " + out; }},
 };
 
 // How a command ran: in a child that may give up root or have a file size
@@ -188,6 +193,39 @@ const OutputCase kCases[] = {
      [](Place &place, std::string &) { return fs::create_directory(place.target); }},
 };
 
+// Whether nobody can search every folder down to `path`.
+bool nobodyReaches(const fs::path &path) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+        ::_exit(dropped && ::access(path.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The command run as nobody: the build tree may sit where only root can go
+// (a clone under /root), so the command, the module beside it and the scene
+// are copied into `folder`, which nobody can search. Empty with `skip`
+// when even that cannot be reached.
+Programs nobodysCopies(const fs::path &folder, std::string &skip) {
+    Programs build;
+    if (nobodyReaches(build.cli) && nobodyReaches(build.hero)) return build;
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
+    const fs::path cli = build.cli;
+    const fs::path module = TESSARUNE_MODULE_PATH;
+    fs::copy_file(cli, folder / cli.filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(module, folder / "tessarune.p", fs::copy_options::overwrite_existing);
+    fs::copy_file(build.hero, folder / "hero.lws", fs::copy_options::overwrite_existing);
+    Programs copies{(folder / cli.filename()).string(), (folder / "hero.lws").string()};
+    if (!nobodyReaches(copies.cli)) {
+        skip = "nobody cannot reach " + folder.string() + " (set TEST_TMPDIR to a folder it can reach)";
+        return {};
+    }
+    return copies;
+}
+
 // What the target is: its kind and, for a regular file, its bytes.
 std::string describe(const fs::path &path) {
     struct stat status {};
@@ -205,6 +243,10 @@ TEST(FailedWrites, EveryOutputCaseKeepsThePreviousFile) {
     fs::create_directories(root);
     fs::permissions(root, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
     std::vector<std::string> skipped;
+    const Programs programs;
+    Programs nobodys;
+    std::string nobodySkip;
+    bool nobodyReady = false;
     for (const OutputCase &c : kCases) {
         for (const Writer &writer : kWriters) {
             SCOPED_TRACE(std::string(c.what) + ", " + writer.name);
@@ -221,18 +263,30 @@ TEST(FailedWrites, EveryOutputCaseKeepsThePreviousFile) {
                 if (&writer == &kWriters[0]) skipped.push_back(std::string(c.what) + ": " + skip);
                 continue;
             }
+            if (place.asNobody && !nobodyReady) {
+                nobodys = nobodysCopies(root / "for-nobody", nobodySkip);
+                nobodyReady = true;
+            }
+            if (place.asNobody && nobodys.cli.empty()) {
+                fs::permissions(place.dir, fs::perms::owner_all);
+                if (&writer == &kWriters[0]) skipped.push_back(std::string(c.what) + ": " + nobodySkip);
+                continue;
+            }
             place.names = entries(place.dir);
             const std::string before = describe(place.target);
 
-            Finished result =
-                run(writer.line(place.target.string()), root / "stderr.txt", place.asNobody, place.sizeLimit);
+            Finished result = run(writer.line(place.asNobody ? nobodys : programs, place.target.string()),
+                                  root / "stderr.txt", place.asNobody, place.sizeLimit);
 
             fs::permissions(place.dir, fs::perms::owner_all);
             EXPECT_EQ(entries(place.dir), place.names) << "a temporary file was left, or the target went";
             const bool isExport = std::string(writer.name) == "XML export";
             if (c.outcome == Outcome::Replaced) {
                 EXPECT_EQ(result.status, 0) << result.errors;
-                EXPECT_EQ(result.errors, "");
+                // At most the command's line saying what it wrote, no error.
+                EXPECT_EQ(result.errors.find("tessarune " + std::string(writer.command) + ": "), std::string::npos)
+                    << result.errors;
+                EXPECT_LE(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
                 EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(place.target)));
                 EXPECT_GT(fs::file_size(place.target), sizeof kPrevious);
                 EXPECT_EQ(readFile(place.pointee), kPrevious);

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "loader/instance_picker.h"
 #include "loader/module_loader.h"
 #include "picker/picker_check.h"
 #include "picker/picker_reader.h"
 #include "scene/item_edits.h"
 #include "script/session_player.h"
 #include "script/session_script.h"
+#include "session/instance_picker.h"
 #include "session/session.h"
 #include "test_files.h"
 

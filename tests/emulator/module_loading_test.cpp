@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "counting_global.h"
 #include "lwmaster.h"
 #include "model/picker.h"
 #include "module_fixture.h"
@@ -98,7 +99,7 @@ TEST_F(ModuleLoading, SecondActivationRefillsButRequestsNothing) {
     session.services.clearRequests();
     LWInstanceFuncs again{};
     LWMasterHandler second{&again, nullptr, 7, nullptr, nullptr};
-    ASSERT_EQ(session.activate(LWMASTER_HCLASS, 4, &second, emu::otherGlobalFunc), AFUNC_OK);
+    ASSERT_EQ(session.activate(LWMASTER_HCLASS, 4, &second, countingGlobalFunc), AFUNC_OK);
     EXPECT_EQ(second.type, LWMAST_SCENE);
     EXPECT_EQ(again.create, funcs.create);
     EXPECT_EQ(again.descln, funcs.descln);

@@ -89,9 +89,16 @@ TEST_F(PickerCommands, PreviewDrawsAnExportedPickerAsPng) {
     ASSERT_EQ(
         run("preview " + path("hero.xml") + " " + path("hero.png") + " --select Hips --scene " + path("hero.lws")), 0)
         << err;
-    EXPECT_EQ(err, "");
-    EXPECT_NE(out.find("picker drawn: "), std::string::npos) << out;
-    EXPECT_EQ(readFile(folder / "hero.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    std::string png = readFile(folder / "hero.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    auto bigEndian = [&](size_t at) {
+        return std::to_string((uint8_t(png[at]) << 24) | (uint8_t(png[at + 1]) << 16) | (uint8_t(png[at + 2]) << 8) |
+                              uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err,
+              "picker drawn: " + (folder / "hero.png").string() + " (" + bigEndian(16) + " x " + bigEndian(20) + ")\n");
 }
 
 TEST_F(PickerCommands, PreviewFailuresNameTheCause) {
@@ -235,10 +242,30 @@ TEST_F(PickerCommands, InfoAndExportNameTheItemsGoneFromTheScene) {
     ASSERT_EQ(run("export " + path("gone.lws") + " " + path("gone.xml")), 0) << err;
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "warning: tab \"Body\": item 10000007 is not in the scene\n"
-                   "warning: tab \"Body\": item 10000009 is not in the scene\n");
+                   "warning: tab \"Body\": item 10000009 is not in the scene\n"
+                   "picker exported: " +
+                       (folder / "gone.xml").string() + "\n");
     EXPECT_NE(readFile(folder / "gone.xml").find("<command>selectByName \"\"</command>"), std::string::npos);
     ASSERT_EQ(run("export " + path("hero.lws") + " " + path("hero.xml")), 0) << err;
+    EXPECT_EQ(err, "picker exported: " + (folder / "hero.xml").string() + "\n");
+}
+
+// A name XML cannot hold (a control byte other than tab, LF and CR) is an
+// error of the picker, named, not a check that could not be made.
+TEST_F(PickerCommands, CheckNamesItemsWhoseNameTheExportCannotHold) {
+    std::string items = kItems;
+    items.replace(items.find("Hand L"), 6, "Hand\x02L");
+    writeFile(folder / "control.lws", items + pickerBlock("Hero", "Body", {kHips, kHand}));
+    ASSERT_EQ(run("check " + path("control.lws")), 1) << err;
     EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "picker 1 \"Hero\": 1 tab, 2 items\n"
+                   "error: tab \"Body\": item 10000001 \"Hand\\x02L\" has a control byte in its name, which XML "
+                   "cannot hold: the export leaves it out\n"
+                   "1 error, 0 warnings\n");
+    ASSERT_EQ(run("check --json " + path("control.lws")), 1) << err;
+    EXPECT_NE(out.find("\"unwritable\": [{\"id\": \"10000001\", \"name\": \"Hand\\u0002L\"}]"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\"errors\": 1,"), std::string::npos) << out;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The Picker pane of `tessarune serve`: the open editor's picker exported
 // afresh as the scene changes (while a page listens, once for a run of
-// changes), clicks on its buttons run in the session, an exported file
-// opened from the content directory, and the actions' checks.
+// changes) with the editor's current tab, an instance's picker without an
+// editor, clicks on its buttons run in the session, an exported file opened
+// from the content directory, and the actions' checks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,12 +76,13 @@ struct PickerPaneFixture : ::testing::Test {
 };
 
 TEST_F(PickerPaneFixture, TheOpenEditorsPickerIsShownAndPlayed) {
-    EXPECT_TRUE(state()["picker"].is_null()) << "no editor is open";
     ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
     json shown = state();
     json picker = shown["picker"];
     ASSERT_TRUE(picker.is_object()) << shown.dump();
     EXPECT_EQ(picker["source"], "editor");
+    EXPECT_EQ(picker["instance"], 1);
+    EXPECT_EQ(picker["tab"], 0) << "the editor opens on its first tab";
     EXPECT_EQ(picker["character"], "Hero");
     ASSERT_EQ(picker["tabs"].size(), 3u);
     EXPECT_EQ(picker["tabs"][0]["name"], "Body");
@@ -119,9 +121,14 @@ TEST_F(PickerPaneFixture, TheOpenEditorsPickerIsShownAndPlayed) {
     ASSERT_TRUE(act(R"({"type":"set-value","label":"Tab Name","value":"Torso"})").ok);
     EXPECT_EQ(state()["picker"]["tabs"][0]["name"], "Torso");
 
+    // Closed, the pane shows the instance's picker as it now is.
     ASSERT_TRUE(act(R"({"type":"close-panel"})").ok);
-    EXPECT_TRUE(state()["picker"].is_null());
-    EXPECT_FALSE(act(R"({"type":"click-picker","tab":0,"button":0})").ok);
+    json closed = state()["picker"];
+    EXPECT_EQ(closed["source"], "instance");
+    EXPECT_EQ(closed["instance"], 1);
+    EXPECT_TRUE(closed["tab"].is_null());
+    EXPECT_EQ(closed["tabs"][0]["name"], "Torso");
+    EXPECT_EQ(closed["tabs"], state()["picker"]["tabs"]);
 }
 
 TEST_F(PickerPaneFixture, WhileARequesterIsOpenThePaneKeepsItsPicker) {
@@ -136,6 +143,111 @@ TEST_F(PickerPaneFixture, WhileARequesterIsOpenThePaneKeepsItsPicker) {
     ASSERT_TRUE(done["download"].is_object());
     EXPECT_EQ(done["download"]["name"], "hero.xml");
     EXPECT_NE(readFile(folder / "content/hero.xml").find("charSelectPanel"), std::string::npos);
+}
+
+// Without an editor the pane shows the instance the page chose, exported
+// through the editor as `tessarune export` does, and leaves no trace of it.
+TEST_F(PickerPaneFixture, WithoutAnEditorThePaneShowsTheChosenInstance) {
+    json first = state();
+    json picker = first["picker"];
+    ASSERT_TRUE(picker.is_object()) << first.dump();
+    EXPECT_EQ(picker["source"], "instance");
+    EXPECT_EQ(picker["instance"], 1);
+    EXPECT_EQ(picker["chosen"], 0) << "none chosen: the first";
+    EXPECT_TRUE(picker["tab"].is_null()) << "no editor, no current tab";
+    EXPECT_EQ(picker["character"], "Hero");
+    ASSERT_EQ(picker["tabs"].size(), 3u);
+    EXPECT_EQ(picker["tabs"][0]["buttons"].size(), 13u);
+    EXPECT_TRUE(first["messages"].empty());
+    EXPECT_TRUE(first["download"].is_null());
+    EXPECT_FALSE(first["scene"]["dirty"]);
+    EXPECT_TRUE(first["panel"].is_null() || !first["panel"]["open"].get<bool>()) << "no editor is left open";
+    ASSERT_TRUE(act(click("Chest", false)).ok);
+    EXPECT_EQ(state()["selection"], json::array({"10000002"}));
+
+    // The editor's export of the same picker is the same.
+    ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
+    EXPECT_EQ(state()["picker"]["tabs"], picker["tabs"]);
+    ASSERT_TRUE(act(R"({"type":"close-panel"})").ok);
+
+    // A second instance, chosen in the pane; while an editor is open the
+    // pane shows the editor's picker, and the chosen one once it is closed.
+    ASSERT_TRUE(act(R"({"type":"add-master"})").ok);
+    ASSERT_TRUE(act(R"({"type":"open-picker","instance":2})").ok);
+    json second = state()["picker"];
+    EXPECT_EQ(second["source"], "instance");
+    EXPECT_EQ(second["instance"], 2);
+    EXPECT_EQ(second["chosen"], 2);
+    EXPECT_EQ(second["character"], "New_Character");
+    ASSERT_EQ(second["tabs"].size(), 1u);
+    EXPECT_EQ(second["tabs"][0]["name"], "New_Tab");
+    ASSERT_TRUE(act(R"({"type":"open-editor","instance":1})").ok);
+    json editor = state()["picker"];
+    EXPECT_EQ(editor["source"], "editor");
+    EXPECT_EQ(editor["instance"], 1);
+    EXPECT_EQ(editor["character"], "Hero");
+    ASSERT_TRUE(act(R"({"type":"open-editor","instance":2})").ok) << "an open editor stays on its picker";
+    EXPECT_EQ(state()["picker"]["instance"], 1);
+    ASSERT_TRUE(act(R"({"type":"close-panel"})").ok);
+    EXPECT_EQ(state()["picker"]["character"], "New_Character");
+
+    // Refusals change nothing.
+    const std::pair<const char *, const char *> refused[] = {
+        {R"({"type":"open-picker","instance":3})", "no Tessarune instance 3"},
+        {R"({"type":"open-picker","instance":1,"file":"hero.xml"})", "not both"},
+    };
+    for (const auto &[body, says] : refused) {
+        emu::ActionReply reply = act(body);
+        EXPECT_FALSE(reply.ok) << body;
+        EXPECT_NE(reply.message.find(says), std::string::npos) << body << ": " << reply.message;
+    }
+    json last = state();
+    EXPECT_EQ(last["picker"]["instance"], 2);
+    EXPECT_TRUE(last["messages"].empty()) << last["messages"].dump();
+    EXPECT_TRUE(last["download"].is_null());
+}
+
+// A click on a row of the editor's tab list changes nothing the export
+// writes; the pane follows it all the same.
+TEST_F(PickerPaneFixture, ThePaneFollowsTheEditorsCurrentTab) {
+    ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
+    EXPECT_EQ(state()["picker"]["tab"], 0);
+    for (int row : {2, 1}) {
+        int y = 91 + 18 * row; // the middle of the tab list's row
+        ASSERT_TRUE(act(json{{"type", "mouse"}, {"action", "down"}, {"x", 30}, {"y", y}, {"buttons", 1}}.dump()).ok);
+        ASSERT_TRUE(act(json{{"type", "mouse"}, {"action", "up"}, {"x", 30}, {"y", y}, {"buttons", 0}}.dump()).ok);
+        EXPECT_EQ(state()["picker"]["tab"], row);
+    }
+    // A renamed tab is found again once exported afresh.
+    ASSERT_TRUE(act(R"({"type":"set-value","label":"Tab Name","value":"Fingers"})").ok);
+    json picker = state()["picker"];
+    EXPECT_EQ(picker["tabs"][1]["name"], "Fingers");
+    EXPECT_EQ(picker["tab"], 1);
+    // An opened file has no editor's tab.
+    writeFile(folder / "content/spine.xml", "<docroot>\n<category type=\"charSelectPanel\" format=\"1.0\">\n"
+                                            "<charactor name=\"H\" top=\"\">\n<tab name=\"Fingers\" image=\"\">\n"
+                                            "</tab>\n</charactor>\n</category>\n</docroot>\n");
+    ASSERT_TRUE(act(R"({"type":"open-picker","file":"spine.xml"})").ok);
+    EXPECT_TRUE(state()["picker"]["tab"].is_null());
+}
+
+// The editor gives a picker without tabs one as it opens on it; the pane,
+// which only looks, shows the picker as it is and leaves the scene saved.
+TEST_F(PickerPaneFixture, APickerWithoutTabsIsShownAsItIs) {
+    std::string scene = readFile(folder / "content/hero.lws");
+    size_t end = scene.find("EndPlugin\n");
+    ASSERT_NE(end, std::string::npos);
+    scene.insert(end + 10, "Plugin MasterHandler 2 Tessarune\n{ name \"Empty\" }\nEndPlugin\n");
+    writeFile(folder / "content/empty.lws", scene);
+    ASSERT_TRUE(act(R"({"type":"open","file":"empty.lws"})").ok);
+    ASSERT_TRUE(act(R"({"type":"open-picker","instance":2})").ok);
+    json shown = state();
+    EXPECT_EQ(shown["picker"]["instance"], 2);
+    EXPECT_EQ(shown["picker"]["character"], "Empty");
+    EXPECT_TRUE(shown["picker"]["tabs"].empty()) << shown["picker"].dump();
+    EXPECT_FALSE(shown["scene"]["dirty"]);
+    ASSERT_TRUE(act(R"({"type":"open-editor","instance":2})").ok);
+    EXPECT_EQ(state()["picker"]["tabs"].size(), 1u) << "the editor's own";
 }
 
 const char kHandWritten[] = "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\n<docroot>\n"
@@ -172,7 +284,7 @@ TEST_F(PickerPaneFixture, AnExportedFileOfTheContentDirectoryIsPlayed) {
             EXPECT_EQ(reply.message.rfind(bad.file, 0), 0u) << reply.message;
         }
     }
-    EXPECT_TRUE(state()["picker"].is_null());
+    EXPECT_EQ(state()["picker"]["source"], "instance") << "unchanged by the refusals";
 
     ASSERT_TRUE(act(R"({"type":"open-picker","file":"spine.xml"})").ok);
     json picker = state()["picker"];
@@ -254,6 +366,9 @@ TEST(PickerPaneActionTest, ClicksAndOpeningsDecodeStrictly) {
     EXPECT_EQ(action.file, "sub/hero.xml");
     ASSERT_TRUE(emu::decodeAction(R"({"type":"open-picker"})", action, reason));
     EXPECT_EQ(action.file, "");
+    EXPECT_EQ(action.instance, 0);
+    ASSERT_TRUE(emu::decodeAction(R"({"type":"open-picker","instance":2})", action, reason));
+    EXPECT_EQ(action.instance, 2);
 
     const std::pair<const char *, const char *> bad[] = {
         {R"({"type":"click-picker","tab":0})", "click-picker: missing field \"button\""},
@@ -262,6 +377,8 @@ TEST(PickerPaneActionTest, ClicksAndOpeningsDecodeStrictly) {
         {R"({"type":"click-picker","tab":0,"button":0,"add":1})", "click-picker: \"add\" must be true or false"},
         {R"({"type":"click-picker","tab":0,"button":0,"name":"Hips"})", "click-picker: unknown field \"name\""},
         {R"({"type":"open-picker","file":7})", "open-picker: \"file\" must be a string"},
+        {R"({"type":"open-picker","instance":0})", "open-picker: \"instance\" is out of range"},
+        {R"({"type":"open-picker","instance":"2"})", "open-picker: \"instance\" must be an integer"},
     };
     for (const auto &[body, expected] : bad) {
         EXPECT_FALSE(emu::decodeAction(body, action, reason)) << body;

@@ -1,7 +1,7 @@
 // The picker preview, checked by pixel: buttons in their colour, selected
 // ones in their selection colour, text clipped to its button, broken buttons
-// marked, pages sized by their buttons. Writes picker_preview.png for people
-// to look at (a copy is kept in tests/emulator/picker_snapshots/).
+// marked, pages sized by their buttons. The stacked tabs are compared with
+// their snapshot in tests/emulator/picker_snapshots/ (snapshot_check.h).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,9 +9,9 @@
 #include <unordered_set>
 
 #include "picker/picker_preview.h"
+#include "snapshot_check.h"
 #include "ui/font.h"
 #include "ui/palette.h"
-#include "ui/png_writer.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST_F(PickerPreview, TabsByNameOrAllOfThemStacked) {
     EXPECT_EQ(all.tabs[1].pageTop, 2 * stripHeight() + 108);
     EXPECT_EQ(all.image.pixel(8, all.tabs[1].pageTop + 8), rgb(kYellow));
     EXPECT_EQ(all.buttons.size(), 6u);
-    ASSERT_TRUE(emu::writePng(all.image, "picker_preview.png", error)) << error;
+    expectSnapshot(all.image, "tests/emulator/picker_snapshots/picker_preview.png", "picker_preview.png");
 
     emu::PreviewOptions unknown;
     unknown.tab = "Legs";

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "loader/instance_picker.h"
 #include "module_fixture.h"
 #include "picker/picker_reader.h"
+#include "session/instance_picker.h"
 #include "test_files.h"
 
 namespace {
@@ -272,6 +272,44 @@ TEST(PickerReader, MalformedFilesAreRefusedWithFileLineAndReason) {
         EXPECT_FALSE(emu::readPicker(c.text, "bad.xml", picker, error));
         EXPECT_EQ(error.substr(0, c.error.size()), c.error);
         EXPECT_EQ(picker.character, "untouched");
+    }
+}
+
+// A message quotes at most 80 bytes of what the file holds, control bytes
+// escaped: an 8 MB word gives a line, not an 8 MB error.
+TEST(PickerReader, MessagesQuoteAShortPieceOfAHugeWord) {
+    const std::string huge(8 << 20, 'w');
+    const std::string piece(80, 'w');
+    auto cut = [](size_t bytes) { return "... (" + std::to_string(bytes) + " bytes)"; };
+    const std::string tail = " \"Hip & Leg\"";
+    const std::string longName(40000, 'r'); // libxml2 takes no longer names
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"unknown command", replaced(kCanonical, "selectByName", huge),
+         "bad.xml:8: unknown command \"" + piece + "\"" + cut(huge.size() + tail.size()) +
+             " (a button runs selectByName \"NAME\")"},
+        {"two words without quotes",
+         replaced(kCanonical, "selectByName \"Hip &amp; Leg\"", "selectByName " + huge + " L"),
+         "bad.xml:8: selectByName needs one name in double quotes, not \"" + piece + "\"" + cut(huge.size() + 2)},
+        {"number", replaced(kCanonical, "x=\"8\"", "x=\"" + huge + "\""),
+         "bad.xml:7: x=\"" + piece + "\"" + cut(huge.size()) + " is not an integer from -2147483648 to 2147483647"},
+        {"colour", replaced(kCanonical, "ncol=\"255,255,255\"", "ncol=\"" + huge + "\""),
+         "bad.xml:7: ncol=\"" + piece + "\"" + cut(huge.size()) + " is not three integers R,G,B"},
+        {"root element", "<?xml version=\"1.0\"?>\n<" + longName + "/>\n",
+         "bad.xml:2: the root element is <" + std::string(80, 'r') + ">" + cut(longName.size()) + ", not <docroot>"},
+        {"line breaks escaped", replaced(kCanonical, "selectByName", "run\tit\nnow"),
+         "bad.xml:8: unknown command \"run\\tit\\nnow \"Hip & Leg\"\" (a button runs selectByName \"NAME\")"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        emu::PickerFile picker;
+        std::string error;
+        EXPECT_FALSE(emu::readPicker(c.text, "bad.xml", picker, error));
+        EXPECT_EQ(error, c.error);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/object_points.h"
 #include "test_files.h"
 
 namespace {
@@ -21,8 +22,8 @@ struct Result {
     std::string output; // stdout and stderr
 };
 
-Result run(const std::string &arguments) {
-    std::string command = std::string(TESSARUNE_CLI_PATH) + " " + arguments + " 2>&1";
+Result run(const std::string &arguments, const std::string &before = {}) {
+    std::string command = before + std::string(TESSARUNE_CLI_PATH) + " " + arguments + " 2>&1";
     Result result{-1, {}};
     FILE *pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -102,6 +103,81 @@ TEST_F(SceneCommands, ConvertGoesToTheOtherFormAndBack) {
     Result info = run("info " + binary);
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.output.find("Picker 1 (Tessarune): name \"Hero\""), std::string::npos);
+}
+
+// An LWO2 object of `points` points: one PNTS chunk of 12 bytes a point.
+std::string objectFile(uint32_t points) {
+    auto bigEndian = [](uint32_t value) {
+        return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    };
+    std::string pnts = "PNTS" + bigEndian(12 * points) + std::string(12 * points, '\0');
+    return "FORM" + bigEndian(static_cast<uint32_t>(4 + pnts.size())) + "LWO2" + pnts;
+}
+
+// The POINTS column of the item of that ID: the word before the flags.
+std::string pointsOf(const std::string &info, const std::string &id) {
+    size_t line = info.find("\n" + id + "  ");
+    if (line == std::string::npos) return "no row";
+    std::string row = info.substr(line + 1, info.find('\n', line + 1) - line - 1);
+    std::istringstream words(row);
+    std::vector<std::string> all;
+    for (std::string word; words >> word;) all.push_back(word);
+    return all.size() >= 2 ? all[all.size() - 2] : "short row";
+}
+
+// Object paths as scenes hold them, the Windows forms among them, are found
+// beside the scene however the scene itself is named.
+TEST_F(SceneCommands, InfoCountsThePointsOfObjectsNamedInEveryPathForm) {
+    fs::create_directories(dir / "meshes");
+    writeFile(dir / "meshes" / "sol.lwo", objectFile(3));
+    struct Case {
+        const char *what;
+        std::string path;
+        const char *points;
+    };
+    const Case cases[] = {
+        {"relative", "meshes/sol.lwo", "3"},
+        {"dot relative", "./meshes/sol.lwo", "3"},
+        {"absolute", (dir / "meshes" / "sol.lwo").string(), "3"},
+        {"drive letter, content relative", "Y:meshes/sol.lwo", "3"},
+        {"drive letter and backslashes", "C:\\meshes\\sol.lwo", "3"},
+        {"backslashes", "meshes\\sol.lwo", "3"},
+        {"root of the drive, backslashes", "\\meshes\\sol.lwo", "3"},
+        {"lower-case drive letter", "c:/meshes/sol.lwo", "3"},
+        {"no such file", "Y:meshes/none.lwo", "?"},
+    };
+    std::string scene = "LWSC\n5\n\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        scene += "LoadObjectLayer 1 1000000" + std::to_string(i) + " " + cases[i].path + "\n";
+    writeFile(dir / "pts.lws", scene);
+    const std::vector<std::string> names = {"pts.lws", "./pts.lws", "../" + dir.filename().string() + "/pts.lws"};
+    for (const std::string &name : names) {
+        Result result = run("info " + name, "cd '" + dir.string() + "' && ");
+        ASSERT_EQ(result.status, 0) << result.output;
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(pointsOf(result.output, "1000000" + std::to_string(i)), cases[i].points)
+                << name << ": " << cases[i].what << "\n"
+                << result.output;
+    }
+}
+
+// The content directory is where Layout looks for a scene's objects: a
+// Windows path is found under it as well.
+TEST_F(SceneCommands, ObjectsAreFoundUnderTheContentDirectory) {
+    fs::create_directories(dir / "content" / "Objects");
+    fs::create_directories(dir / "content" / "Scenes");
+    writeFile(dir / "content" / "Objects" / "x.lwo", objectFile(5));
+    for (const char *path : {"C:\\Objects\\x.lwo", "Y:Objects/x.lwo", "Objects/x.lwo", "\\Objects\\x.lwo"}) {
+        SCOPED_TRACE(path);
+        emu::Scene scene;
+        scene.items.push_back(emu::Item{.id = 0x10000000, .name = "x"});
+        scene.objectFiles[0x10000000] = path;
+        emu::resolveObjectPoints(scene, (dir / "content" / "Scenes").string(), (dir / "content").string());
+        EXPECT_EQ(scene.items[0].points, 5);
+        scene.items[0].points = -1;
+        emu::resolveObjectPoints(scene, (dir / "content" / "Scenes").string(), "");
+        EXPECT_EQ(scene.items[0].points, -1) << "neither beside the scene nor under a content directory";
+    }
 }
 
 TEST_F(SceneCommands, BadScenesAndOptionsAreReported) {

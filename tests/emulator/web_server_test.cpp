@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -39,12 +40,20 @@ struct ServedFixture : ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder / "content");
         fs::copy_file(fs::path(TESSARUNE_SOURCE_DIR) / "examples/hero.lws", folder / "content/hero.lws");
+        // The Picker pane exports while a page listens, each export a version
+        // of its own; these tests count versions, so it is brought up to date
+        // once here, and later only by settle().
         session =
             std::make_unique<emu::ServedSession>(emu::ServeOptions{.scenePath = (folder / "content/hero.lws").string(),
                                                                    .contentDir = "",
-                                                                   .modulePath = TESSARUNE_MODULE_PATH});
+                                                                   .modulePath = TESSARUNE_MODULE_PATH,
+                                                                   .paneQuiet = std::chrono::hours(1),
+                                                                   .paneMaxDelay = std::chrono::hours(1)});
         std::string error;
         ASSERT_TRUE(session->start(error)) << error;
+        session->watch(true);
+        session->settle();
+        session->watch(false);
         server = std::make_unique<emu::WebServer>(*session, emu::WebServerOptions{});
         ASSERT_TRUE(server->bind(error)) << error;
         listening = std::thread([this] { server->serve(); });
@@ -65,7 +74,7 @@ struct ServedFixture : ::testing::Test {
         return c;
     }
     httplib::Headers authorised() const {
-        return {{"Cookie", std::string(emu::kTokenCookie) + "=" + server->token()}, {"Origin", origin}};
+        return {{"Cookie", server->cookieName() + "=" + server->token()}, {"Origin", origin}};
     }
     json post(const std::string &body) {
         auto result = client().Post("/api/action", authorised(), body, "application/json");
@@ -85,8 +94,8 @@ TEST_F(ServedFixture, TheTokenBecomesAStrictHttpOnlyCookie) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 303);
     EXPECT_EQ(result->get_header_value("Location"), "/");
-    EXPECT_EQ(result->get_header_value("Set-Cookie"),
-              "tessarune=" + server->token() + "; HttpOnly; SameSite=Strict; Path=/");
+    EXPECT_EQ(result->get_header_value("Set-Cookie"), "tessarune-" + std::to_string(server->port()) + "=" +
+                                                          server->token() + "; HttpOnly; SameSite=Strict; Path=/");
     EXPECT_EQ(server->token().size(), 32u);
     EXPECT_EQ(server->token().find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(server->url(), origin + "/?token=" + server->token());
@@ -110,14 +119,30 @@ struct Refusal {
 };
 
 TEST_F(ServedFixture, RefusedRequestsChangeNothing) {
-    std::string cookie = std::string(emu::kTokenCookie) + "=" + server->token();
+    std::string cookie = server->cookieName() + "=" + server->token();
     std::string host = "127.0.0.1:" + std::to_string(server->port());
     const std::string save = R"({"type":"add-master"})";
     const Refusal cases[] = {
         {"no token", "GET", {}, false, "/api/state", "", 403, "no valid access token"},
         {"a wrong token",
          "GET",
-         {{"Cookie", "tessarune=0123456789abcdef0123456789abcdef"}},
+         {{"Cookie", server->cookieName() + "=0123456789abcdef0123456789abcdef"}},
+         false,
+         "/api/state",
+         "",
+         403,
+         "no valid access token"},
+        {"the token under the cookie name of another port",
+         "GET",
+         {{"Cookie", "tessarune-1=" + server->token()}},
+         false,
+         "/api/state",
+         "",
+         403,
+         "no valid access token"},
+        {"the token under the cookie name of every port before",
+         "GET",
+         {{"Cookie", "tessarune=" + server->token()}},
          false,
          "/api/state",
          "",
@@ -414,7 +439,7 @@ TEST_F(ServedFixture, ThePanelStreamPushesTheBoxesOfEveryNewFrame) {
     std::thread reader([&] {
         httplib::Client c = client();
         c.Get(
-            "/api/panel/stream?since=0", {{"Cookie", std::string(emu::kTokenCookie) + "=" + server->token()}},
+            "/api/panel/stream?since=0", {{"Cookie", server->cookieName() + "=" + server->token()}},
             [&](const httplib::Response &response) {
                 encoding = response.get_header_value("Content-Encoding");
                 return true;
@@ -550,7 +575,7 @@ std::vector<std::pair<std::string, json>> updateEvents(httplib::Client &c, const
 }
 
 TEST_F(ServedFixture, UpdatesBringTheChangesToAPageThatNamesItsVersion) {
-    std::string cookie = std::string(emu::kTokenCookie) + "=" + server->token();
+    std::string cookie = server->cookieName() + "=" + server->token();
     uint64_t version = state()["version"];
     std::vector<std::pair<std::string, json>> events;
     std::thread listener([&] {
@@ -581,7 +606,7 @@ TEST_F(ServedFixture, UpdatesBringTheChangesToAPageThatNamesItsVersion) {
 }
 
 TEST_F(ServedFixture, UpdatesArePushedToEveryListener) {
-    std::string cookie = std::string(emu::kTokenCookie) + "=" + server->token();
+    std::string cookie = server->cookieName() + "=" + server->token();
     std::string received;
     std::thread listener([&] {
         httplib::Client c = client();

@@ -3,6 +3,7 @@
 // that version receives them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -64,8 +65,8 @@ TEST(PublishedStateTest, ChangesAfterAVersionHoldWhatChangedSince) {
     emu::PublishedState state;
     publish(state, {"1", "\"x\"", {"{\"n\":0}", "{\"n\":1}", "{\"n\":2}"}, {0, 1, 2}}); // version 1
     publish(state, {"2", "\"x\"", {}, {}, false});                                      // 2: a
-    publish(state, {"2", "\"x\"", {"{\"n\":0}", "{\"n\":5}", "{\"n\":2}"}, {1}});        // 3: item 1
-    publish(state, {"2", "\"y\"", {"{\"n\":0}", "{\"n\":5}", "{\"n\":7}"}, {2}});        // 4: b, item 2
+    publish(state, {"2", "\"x\"", {"{\"n\":0}", "{\"n\":5}", "{\"n\":2}"}, {1}});       // 3: item 1
+    publish(state, {"2", "\"y\"", {"{\"n\":0}", "{\"n\":5}", "{\"n\":7}"}, {2}});       // 4: b, item 2
     struct Case {
         uint64_t since;
         const char *expected;
@@ -73,7 +74,8 @@ TEST(PublishedStateTest, ChangesAfterAVersionHoldWhatChangedSince) {
         {4, R"({"version":4,"since":4})"},
         {3, R"({"version":4,"since":3,"b":"y","itemChanges":[{"index":2,"item":{"n":7}}]})"},
         {2, R"({"version":4,"since":2,"b":"y","itemChanges":[{"index":1,"item":{"n":5}},{"index":2,"item":{"n":7}}]})"},
-        {1, R"({"version":4,"since":1,"a":2,"b":"y","itemChanges":[{"index":1,"item":{"n":5}},{"index":2,"item":{"n":7}}]})"},
+        {1,
+         R"({"version":4,"since":1,"a":2,"b":"y","itemChanges":[{"index":1,"item":{"n":5}},{"index":2,"item":{"n":7}}]})"},
         {0, R"({"version":4,"since":0,"a":2,"b":"y","items":[{"n":0},{"n":5},{"n":7}]})"},
         // A version the state never had: the whole state, without "since".
         {9, R"({"version":4,"a":2,"b":"y","items":[{"n":0},{"n":5},{"n":7}]})"},
@@ -83,6 +85,26 @@ TEST(PublishedStateTest, ChangesAfterAVersionHoldWhatChangedSince) {
     // Another number of items: the list comes whole to every page that had fewer or more.
     publish(state, {"2", "\"y\"", {"{\"n\":0}", "{\"n\":5}"}, {0, 1}});
     EXPECT_EQ(changes(state, 4), json::parse(R"({"version":5,"since":4,"items":[{"n":0},{"n":5}]})"));
+}
+
+// A large part handed over as the same shared text while it stands (the
+// Picker pane's buttons): later publishes leave it as it was, and only what
+// did change goes to a page that holds an older version.
+TEST(PublishedStateTest, ASharedPartStandsUntilItsTextChanges) {
+    emu::PublishedState state;
+    auto big = std::make_shared<const std::string>("[" + std::string(1 << 20, ' ') + "1]");
+    ASSERT_TRUE(state.publish({{"big", big}, {"b", "1"}}, nullptr));
+    uint64_t first = state.version();
+    EXPECT_FALSE(state.publish({{"big", big}, {"b", "1"}}, nullptr)) << "nothing differs";
+    auto same = std::make_shared<const std::string>(*big);
+    EXPECT_FALSE(state.publish({{"big", same}, {"b", "1"}}, nullptr)) << "an equal text is no change";
+    ASSERT_TRUE(state.publish({{"big", same}, {"b", "2"}}, nullptr));
+    json after = changes(state, first);
+    EXPECT_FALSE(after.contains("big"));
+    EXPECT_EQ(after["b"], 2);
+    EXPECT_EQ(json::parse(*state.whole())["big"], json::array({1}));
+    ASSERT_TRUE(state.publish({{"big", "[3]"}, {"b", "2"}}, nullptr));
+    EXPECT_EQ(changes(state, first + 1)["big"], json::array({3}));
 }
 
 TEST(PublishedStateTest, WaitersWakeOnANewVersionAndWhenTheStateEnds) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_global.h"
 #include "export/button_layout.h"
 #include "host/host_services.h"
 #include "loader/module_loader.h"
@@ -220,11 +221,11 @@ TEST_F(ButtonLayout, AnEmptyTabAsksNothingOfTheHost) {
 TEST_F(ButtonLayout, InterfaceInfoIsFetchedAnewThroughTheLatestGlobalFunc) {
     addItem(0, 0);
     session.services.clearRequests();
-    int otherCallsBefore = emu::otherGlobalFuncCalls;
-    hostServices.latestGlobalFunc = emu::otherGlobalFunc;
+    int otherCallsBefore = countingGlobalFuncCalls;
+    hostServices.latestGlobalFunc = countingGlobalFunc;
     layoutTab(nullptr, tab);
     layoutTab(nullptr, tab);
-    EXPECT_EQ(emu::otherGlobalFuncCalls - otherCallsBefore, 2);
+    EXPECT_EQ(countingGlobalFuncCalls - otherCallsBefore, 2);
     ASSERT_EQ(session.services.requests().size(), 2u);
     for (const emu::ServiceRequest &request : session.services.requests()) {
         EXPECT_EQ(request.name, LWINTERFACEINFO_GLOBAL);

@@ -58,7 +58,7 @@ std::set<int> checkedRows(const SlotList *checks) {
 struct CheckListTest : WidgetTest {
     Items items;
     CheckList list{};
-    Region region{2, 4, 248, 420, 240, 0, checkListMessage, checkListMouse, checkListDraw, destroyCheckList, &list};
+    Region region = editorRegion(REGION_ITEM_LIST, &list);
     LWRasterID raster = nullptr;
 
     void SetUp() override {
@@ -203,7 +203,8 @@ TEST_F(CheckListTest, ColumnsAreFoundByTheRunningSumOfWidths) {
     createCheckList(2, specs, 420, 240, &wide);
     wide.onCellClick = itemClicked;
     wide.userData = &items;
-    Region other{2, 4, 248, 420, 240, 0, checkListMessage, checkListMouse, checkListDraw, nullptr, &wide};
+    Region other = editorRegion(REGION_ITEM_LIST, &wide);
+    other.destroyHandler = nullptr;
     struct Case {
         int x, column, localX, width;
     } cases[] = {{0, 0, 0, 100}, {99, 0, 99, 100}, {100, 1, 0, 200}, {299, 1, 199, 200}, {350, -1, 50, 0}};

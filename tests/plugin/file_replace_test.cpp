@@ -150,7 +150,11 @@ TEST_F(FileReplace, AbandonedReplacementLeavesTheTargetAsItWas) {
     writeFile(target, "old");
     ReplaceFile *file = beginReplace(target.c_str());
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(entries().size(), 2u); // the target and its temporary
+    // The target and its temporary, unless that has no name (O_TMPFILE):
+    // then the target alone.
+    const std::vector<std::string> during = entries();
+    EXPECT_LE(during.size(), 2u);
+    for (const std::string &name : during) EXPECT_TRUE(name == "old.xml" || name.starts_with(".tessarune-")) << name;
     EXPECT_TRUE(writeReplace(file, "new", 3));
     abandonReplace(file);
     EXPECT_EQ(readFile(target), "old");

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "loader/instance_picker.h"
 #include "model/item_ids.h"
 #include "model/picker.h"
 #include "module_fixture.h"
+#include "session/instance_picker.h"
 #include "ui/panel_input.h"
 #include "ui/panel_services.h"
 #include "ui/panel_surface.h"

@@ -52,22 +52,16 @@ TEST_F(WidgetTest, RandomEventStreamsKeepEveryWidgetSound) {
         emu::Panel panel;
         RegionSet *set = buildRegionSet(editorRegionTable, emu::panelID(&panel), nullptr);
         RowList tabList;
-        initRowList(&tabList, 0, displayTextHeight(), 144);
+        ScrollBar tabScroll;
+        CheckList itemList;
+        ScrollBar itemScroll;
+        wireEditorRegions(set, displayTextHeight(), &tabList, &tabScroll, &itemList, &itemScroll);
         tabList.getCount = tabCount;
         tabList.onMove = tabMoved;
         tabList.userData = &model;
-        ScrollBar tabScroll{18, 144, 0, 144, 0, 0, 0, 0, 0, &set->regions[REGION_TAB_LIST]};
-        CheckList itemList;
-        const int specs[] = {-100};
-        createCheckList(1, specs, 420, 240, &itemList);
         itemList.getCount = itemCount;
         itemList.onCellClick = headerClicked;
         itemList.userData = &model;
-        ScrollBar itemScroll{18, 240, 0, 240, 0, 0, 0, 0, 0, &set->regions[REGION_ITEM_LIST]};
-        set->regions[REGION_TAB_LIST].userData = &tabList;
-        set->regions[REGION_TAB_SCROLL].userData = &tabScroll;
-        set->regions[REGION_ITEM_LIST].userData = &itemList;
-        set->regions[REGION_ITEM_SCROLL].userData = &itemScroll;
         startRegionSet(set);
         sendRegionMessage(set, REGION_ITEM_LIST, RM_RESET_CHECKS, nullptr);
 

@@ -53,7 +53,7 @@ int rowChecked(void *userData, int row, int column) {
 struct RowListTest : WidgetTest {
     Rows rows;
     RowList list{};
-    Region region{0, 6, 64, 120, 144, 0, rowListMessage, rowListMouse, rowListDraw, nullptr, &list};
+    Region region = editorRegion(REGION_TAB_LIST, &list);
     LWRasterID raster = nullptr;
 
     void SetUp() override {

@@ -32,11 +32,20 @@ int standInMessage(Region *region, int code, void *param) {
     }
 }
 
+// The tab list's region with the stand-in's handler alone.
+Region standInRegion(StandIn *standIn) {
+    Region region = editorRegion(REGION_TAB_LIST, standIn);
+    region.messageHandler = standInMessage;
+    region.mouseHandler = nullptr;
+    region.drawHandler = nullptr;
+    return region;
+}
+
 struct ScrollBarTest : WidgetTest {
     StandIn standIn;
-    Region listRegion{0, 6, 64, 120, 144, 0, standInMessage, nullptr, nullptr, nullptr, &standIn};
+    Region listRegion = standInRegion(&standIn);
     ScrollBar bar{};
-    Region barRegion{1, 129, 64, 18, 144, 0, scrollBarMessage, scrollBarMouse, scrollBarDraw, nullptr, &bar};
+    Region barRegion = editorRegion(REGION_TAB_SCROLL, &bar);
 
     void init(int trackLength, int count, int visibleRows, int top = 0) {
         barRegion.height = trackLength;
@@ -283,15 +292,11 @@ TEST_F(ScrollBarTest, DraggingPastTheEndSetsTheFirstRowThatTheListThenLimits) {
     RegionSet *set = buildRegionSet(editorRegionTable, emu::panelID(&panel), nullptr);
     Tabs tabs;
     RowList tabList;
-    initRowList(&tabList, 0, 14, 144);
+    ScrollBar tabScroll, itemScroll;
+    CheckList itemList; // empty
+    wireEditorRegions(set, displayTextHeight(), &tabList, &tabScroll, &itemList, &itemScroll);
     tabList.getCount = tabCount;
     tabList.userData = &tabs;
-    ScrollBar tabScroll{18, 144, 0, 144, 0, 0, 0, 0, 0, &set->regions[0]};
-    set->regions[0].userData = &tabList;
-    set->regions[1].userData = &tabScroll;
-    set->regions[2].messageHandler = set->regions[3].messageHandler = nullptr;
-    set->regions[2].drawHandler = set->regions[3].drawHandler = nullptr;
-    set->regions[2].destroyHandler = nullptr;
     startRegionSet(set);
     ASSERT_EQ(tabScroll.thumbSize, 33);
     ASSERT_EQ(tabScroll.thumbPos, 0);
@@ -330,7 +335,7 @@ TEST_F(ScrollBarTest, ATextHeightTallerThanTheListLeavesTheBarFullAndInert) {
     Tabs tabs;
     list.getCount = tabCount;
     list.userData = &tabs;
-    Region region{0, 6, 64, 120, 144, 0, rowListMessage, rowListMouse, rowListDraw, nullptr, &list};
+    Region region = editorRegion(REGION_TAB_LIST, &list);
     bar = ScrollBar{18, 144, 0, 144, 0, 0, 0, 0, 0, &region};
     scrollBarMessage(&barRegion, RM_INIT, nullptr);
     EXPECT_EQ(bar.thumbSize, 144);

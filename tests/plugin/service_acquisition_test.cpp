@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "counting_global.h"
 #include "host/host_services.h"
 #include "loader/module_loader.h"
 #include "lwmaster.h"
@@ -48,10 +49,10 @@ TEST_F(ServiceAcquisition, LaterActivationOnlyReplacesTheLatestGlobalFunc) {
     ASSERT_EQ(activate(), AFUNC_OK);
     HostServices first = hostServices;
     session.services.clearRequests();
-    ASSERT_EQ(activate(emu::otherGlobalFunc), AFUNC_OK);
+    ASSERT_EQ(activate(countingGlobalFunc), AFUNC_OK);
     EXPECT_TRUE(session.services.requests().empty());
     EXPECT_EQ(hostServices.globalFunc, emu::globalFunc);
-    EXPECT_EQ(hostServices.latestGlobalFunc, emu::otherGlobalFunc);
+    EXPECT_EQ(hostServices.latestGlobalFunc, countingGlobalFunc);
     EXPECT_EQ(hostServices.itemInfo, first.itemInfo);
     EXPECT_EQ(hostServices.panelFuncs, first.panelFuncs);
 }
@@ -90,12 +91,12 @@ TEST_F(ServiceAcquisition, MissingServicesAreRetriedAsDocumentedAndStayNull) {
 
 TEST_F(ServiceAcquisition, FreshInterfaceInfoGoesThroughTheLatestGlobalFunc) {
     ASSERT_EQ(activate(), AFUNC_OK);
-    ASSERT_EQ(activate(emu::otherGlobalFunc), AFUNC_OK);
-    int before = emu::otherGlobalFuncCalls;
+    ASSERT_EQ(activate(countingGlobalFunc), AFUNC_OK);
+    int before = countingGlobalFuncCalls;
     EXPECT_NE(freshInterfaceInfo(), nullptr);
-    EXPECT_EQ(emu::otherGlobalFuncCalls, before + 1);
+    EXPECT_EQ(countingGlobalFuncCalls, before + 1);
     EXPECT_NE(freshInterfaceInfo(), nullptr);
-    EXPECT_EQ(emu::otherGlobalFuncCalls, before + 2) << "asked for afresh at each use";
+    EXPECT_EQ(countingGlobalFuncCalls, before + 2) << "asked for afresh at each use";
 }
 
 TEST(ModuleEntryPoints, StartupAndDescription) {

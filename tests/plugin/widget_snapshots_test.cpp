@@ -1,6 +1,6 @@
 // The four widgets in the editor's regions on a panel, as a person would see
-// them: started, presented, then pressed and scrolled. Writes
-// widget_regions_panel*.png beside the test run.
+// them: started, presented, then pressed and scrolled; each compared with its
+// snapshot in tests/plugin/widget_snapshots/.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -41,34 +41,23 @@ int itemHeader(void *, int x, int y, int, int, int, LWRasterID raster) {
     rasterText(raster, "Item Name", kHeaderInk, x + 20, y + 2);
     return 0;
 }
-void savePanel(const emu::Panel &panel, const std::string &name) {
-    std::string error;
-    EXPECT_TRUE(emu::writePng(panel.framebuffer, "widget_" + name + ".png", error)) << error;
-}
-
 TEST_F(WidgetTest, TheEditorsRegionsOnAPanel) {
     emu::Panel panel;
     RegionSet *set = buildRegionSet(editorRegionTable, emu::panelID(&panel), nullptr);
     Names tabs{5, "Tab", {}}, items{40, "Item", {}};
     RowList tabList;
-    initRowList(&tabList, 0, displayTextHeight(), 144);
+    ScrollBar tabScroll;
+    CheckList itemList;
+    ScrollBar itemScroll;
+    wireEditorRegions(set, displayTextHeight(), &tabList, &tabScroll, &itemList, &itemScroll);
     tabList.getCount = nameCount;
     tabList.getText = nameText;
     tabList.drawHeader = tabHeader;
     tabList.userData = &tabs;
-    ScrollBar tabScroll{18, 144, 0, 144, 0, 0, 0, 0, 0, &set->regions[REGION_TAB_LIST]};
-    CheckList itemList;
-    const int specs[] = {-100};
-    createCheckList(1, specs, 420, 240, &itemList);
     itemList.getCount = nameCount;
     itemList.getCellText = cellName;
     itemList.drawHeader = itemHeader;
     itemList.userData = &items;
-    ScrollBar itemScroll{18, 240, 0, 240, 0, 0, 0, 0, 0, &set->regions[REGION_ITEM_LIST]};
-    set->regions[REGION_TAB_LIST].userData = &tabList;
-    set->regions[REGION_TAB_SCROLL].userData = &tabScroll;
-    set->regions[REGION_ITEM_LIST].userData = &itemList;
-    set->regions[REGION_ITEM_SCROLL].userData = &itemScroll;
     startRegionSet(set);
     presentRegions(set);
 
@@ -82,7 +71,7 @@ TEST_F(WidgetTest, TheEditorsRegionsOnAPanel) {
     EXPECT_EQ(itemScroll.thumbSize, 72);
     EXPECT_EQ(panel.framebuffer.pixel(427 + 8, 248 + 40), colour(kScrollBarThumbFaceColour));
     EXPECT_EQ(panel.framebuffer.pixel(427 + 8, 248 + 100), colour(kScrollBarTrackColour));
-    savePanel(panel, "regions_panel");
+    snapshot(panel.framebuffer, "regions_panel");
 
     // A tab selected, items 3 to 6 checked with a Ctrl-press, the item list
     // paged down once.
@@ -102,7 +91,7 @@ TEST_F(WidgetTest, TheEditorsRegionsOnAPanel) {
     EXPECT_EQ(itemList.top, 12);
     EXPECT_EQ(panel.framebuffer.pixel(6 + 100, 64 + 18 * 2 + 1), colour(kRowListSelectionColour))
         << "the selected tab's band";
-    savePanel(panel, "regions_panel_used");
+    snapshot(panel.framebuffer, "regions_panel_used");
     destroyRegionSet(set);
 }
 

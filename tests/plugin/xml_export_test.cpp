@@ -198,6 +198,25 @@ TEST_F(XmlExport, NamesAreEscapedAndOtherwiseWrittenAsTheirBytes) {
     expectWellFormed(out);
 }
 
+// XML cannot hold these bytes even as references: a file holding one is
+// not XML at all, so they are left out; tab, LF and CR are kept.
+TEST_F(XmlExport, ControlBytesXmlCannotHoldAreLeftOutOfNames) {
+    std::snprintf(character->name, sizeof character->name, "He\x1bro");
+    Tab *tab = firstTab();
+    std::snprintf(tab->name, sizeof tab->name, "Body\x1f\x7f");
+    tab->buttonText = 1;
+    placeItem(tab, 0x10000000, "\x01Hi\tp\x08s\x83\x5c", 0, 0);
+
+    fs::path out = folder / "controls.xml";
+    ASSERT_TRUE(exportPicker(character, nullptr, out.c_str()));
+    const std::string itemName = "Hi\tps\x83\x5c";
+    EXPECT_EQ(readFile(out), kHead + characterLine("Hero") + tabLine("Body\x7f") +
+                                 itemLines("x=\"8\" y=\"8\" w=\"14\" h=\"14\" ncol=\"255,255,255\" scol=\"0,255,0\"",
+                                           itemName, itemName) +
+                                 kTabEnd + kTail);
+    expectWellFormed(out);
+}
+
 TEST_F(XmlExport, AnItemGoneFromTheSceneIsWrittenWithAnEmptyName) {
     Tab *tab = firstTab();
     tab->buttonText = 1;

@@ -2,12 +2,16 @@
 // way the platform loads a plug-in, checks its descriptor, activates both
 // servers, creates an instance, loads a picker from block text, saves it
 // back, opens the editor, adds the selected items, runs "Select All Null"
-// and exports the picker into OUT_DIR. It prints the description line, the
-// items the loaded picker uses, the saved block text, the commands the
-// module ran and the exported file, and writes the saved block to
-// OUT_DIR/saved_block.txt.
+// and exports the picker into OUT_DIR, under EXPORT_NAME if given. It
+// prints the description line, the items the loaded picker uses, the saved
+// block text, the commands the module ran and the exported file, and writes
+// the saved block to OUT_DIR/saved_block.txt.
 //
-//   smoke_host MODULE PICKER_BLOCK OUT_DIR
+//   smoke_host MODULE PICKER_BLOCK OUT_DIR [EXPORT_NAME]
+//
+// On Windows the arguments are read wide, so any name reaches the files it
+// names; OUT_DIR and EXPORT_NAME reach the module in the ANSI code page, as
+// Layout's names do.
 //
 // Built for Linux and for Windows from this same source, so that the two
 // builds of the module can be compared byte for byte.
@@ -38,8 +42,8 @@ bool fail(const std::string &message) {
     return false;
 }
 
-bool readFile(const std::string &path, std::string &out) {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+// Reads the whole of `file`, opened for reading `path`, and closes it.
+bool readFile(std::FILE *file, const std::string &path, std::string &out) {
     if (file == nullptr) return fail(path + ": cannot open");
     out.clear();
     char buffer[4096];
@@ -100,17 +104,17 @@ bool activateServers(const ModuleDescriptor *module, void *serverData, Servers &
     return true;
 }
 
-bool runSession(const char *modulePath, const std::string &blockPath) {
+bool runSession(const std::string &modulePath, const std::string &blockPath) {
     std::string blockText, error;
     TextBlock stored;
-    if (!readFile(blockPath, blockText)) return false;
+    if (!readFile(openNamedFile(blockPath, "rb"), blockPath, blockText)) return false;
     if (!parseBlockText(blockText, stored, error)) return fail(blockPath + ": " + error);
 
     ModuleDescriptor *module = loadModuleDescriptor(modulePath);
     if (module == nullptr) return false;
-    if (module->sysSync != MOD_SYSSYNC) return fail(std::string(modulePath) + ": sysSync does not match");
+    if (module->sysSync != MOD_SYSSYNC) return fail(modulePath + ": sysSync does not match");
     void *serverData = module->startup != nullptr ? module->startup() : nullptr;
-    if (serverData == nullptr) return fail(std::string(modulePath) + ": startup refused");
+    if (serverData == nullptr) return fail(modulePath + ": startup refused");
 
     Servers servers;
     if (!activateServers(module, serverData, servers)) return false;
@@ -144,8 +148,9 @@ bool runSession(const char *modulePath, const std::string &blockPath) {
     if (!errorsShown.empty()) return false;
 
     std::string exported;
-    const std::string exportPath = contentDirectory + "/" + kExportName + ".xml";
-    if (!readFile(exportPath, exported)) return false;
+    // Named in the host's bytes, as the module wrote it.
+    const std::string exportPath = contentDirectory + "/" + exportName + ".xml";
+    if (!readFile(std::fopen(exportPath.c_str(), "rb"), exportPath, exported)) return false;
     std::string commands;
     for (const std::string &command : commandsRun) commands += command + "\n";
 
@@ -157,28 +162,36 @@ bool runSession(const char *modulePath, const std::string &blockPath) {
     return writeFile(contentDirectory + "/" + kSavedBlockFile, writer.text);
 }
 
-constexpr char kUsage[] = "usage: smoke_host MODULE PICKER_BLOCK OUT_DIR\n"
+constexpr char kUsage[] = "usage: smoke_host MODULE PICKER_BLOCK OUT_DIR [EXPORT_NAME]\n"
                           "Loads MODULE (tessarune.p), runs one session with it against a fixed scene of\n"
                           "twelve items: the picker of PICKER_BLOCK loaded and saved back, the editor\n"
                           "opened, the selected items added, \"Select All Null\" and \"Export\" pressed, the\n"
-                          "export going into OUT_DIR. Prints the description line, the items the picker\n"
-                          "uses, the saved block, the commands run and the exported file; writes the\n"
-                          "saved block to OUT_DIR/saved_block.txt.\n";
+                          "export going into OUT_DIR as EXPORT_NAME.xml (by default a Shift_JIS name).\n"
+                          "Prints the description line, the items the picker uses, the saved block, the\n"
+                          "commands run and the exported file; writes the saved block to\n"
+                          "OUT_DIR/saved_block.txt.\n";
 
 } // namespace
 
-int main(int argc, char **argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+int smokeMain(const std::vector<std::string> &arguments) {
+    if (arguments.size() == 2 && arguments[1] == "--help") {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 4) {
+    if (arguments.size() != 4 && arguments.size() != 5) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!toHostBytes(arguments[3], contentDirectory)) {
+        fail(arguments[3] + ": not a name in the system's code page");
+        return 2;
+    }
+    if (arguments.size() == 5 && !toHostBytes(arguments[4], exportName)) {
+        fail(arguments[4] + ": not a name in the system's code page");
+        return 2;
+    }
     useBinaryOutput();
-    contentDirectory = argv[3];
-    const bool ok = runSession(argv[1], argv[2]);
+    const bool ok = runSession(arguments[1], arguments[2]);
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

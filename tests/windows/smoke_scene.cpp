@@ -11,7 +11,7 @@
 #include "lwglobsrv.h"
 #include "smoke_panels.h"
 
-const char kExportName[] = "\x95\x5C\x83\x65\x83\x58\x83\x67";
+std::string exportName = "\x95\x5C\x83\x65\x83\x58\x83\x67";
 
 std::string contentDirectory;
 std::vector<std::string> commandsRun;
@@ -163,13 +163,13 @@ const char *directory(const char *type) {
     return type != nullptr && std::strcmp(type, "Content") == 0 ? contentDirectory.c_str() : nullptr;
 }
 
-// The save requester, answered with kExportName in the content directory;
+// The save requester, answered with exportName in the content directory;
 // a request of another kind, or one the answer does not fit, is refused.
 int fileRequest(int version, LWFileReqLocal *request) {
     if (version != LWFILEREQ_VERSION || request == nullptr || request->reqType != FREQ_SAVE ||
         request->fullName == nullptr || request->bufLen <= 0)
         return AFUNC_BADLOCAL;
-    const std::string answer = contentDirectory + "/" + kExportName;
+    const std::string answer = contentDirectory + "/" + exportName;
     if (answer.size() >= static_cast<size_t>(request->bufLen)) return AFUNC_BADLOCAL;
     std::memcpy(request->fullName, answer.c_str(), answer.size() + 1);
     request->result = 1;

@@ -8,10 +8,10 @@
 
 #include "lwmodule.h"
 
-// The file name the save requester answers, in the target's ANSI code page
-// (Shift_JIS): "表テスト", whose first character's second byte is the byte of
-// '\'. The module appends ".xml".
-extern const char kExportName[];
+// The file name the save requester answers, in the host's bytes; the module
+// appends ".xml". By default "表テスト" in Shift_JIS (the code page of a
+// Japanese Windows), whose first character's second byte is the byte of '\'.
+extern std::string exportName;
 
 // Set before the module is activated: where the export goes.
 extern std::string contentDirectory;

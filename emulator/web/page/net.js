@@ -3,6 +3,10 @@
 // that order. Every move is sent: the module sees the path the pointer took,
 // as in Layout. The page never guesses a result: it sends an action and
 // redraws from the next state.
+//
+// An answer to a requester goes out at once, beside the queue: the module
+// waits for nothing else, and what the queue holds then (a key let go as
+// the dialog took the focus) waits for the answer, not the answer for it.
 import { pageMessage } from './messages.js';
 import { stateSeen } from './state.js';
 
@@ -12,10 +16,18 @@ let sending = false;
 // Resolves with the server's answer. A refusal is shown in the message
 // window unless the action is `quiet` (its sender shows it).
 export function send(action) {
+  if (action.type === 'answer') return deliver(action);
   return new Promise((resolve) => {
     outbox.push({ action, resolve });
     pump();
   });
+}
+
+async function deliver(action) {
+  const answer = await post(action);
+  if (!answer.ok && answer.message && !action.quiet) pageMessage(answer.message);
+  if (answer.version !== undefined) stateSeen(answer.version);
+  return answer;
 }
 
 async function pump() {
@@ -23,10 +35,7 @@ async function pump() {
   sending = true;
   while (outbox.length > 0) {
     const { action, resolve } = outbox.shift();
-    const answer = await post(action);
-    if (!answer.ok && answer.message && !action.quiet) pageMessage(answer.message);
-    if (answer.version !== undefined) stateSeen(answer.version);
-    resolve(answer);
+    resolve(await deliver(action));
   }
   sending = false;
 }

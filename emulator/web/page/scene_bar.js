@@ -1,5 +1,7 @@
-// The scene bar: the scene's file and form, the unsaved mark, Save, Open…,
-// the last export's download link and the message window.
+// The scene bar: the scene's file and form, the unsaved mark, Undo and Redo
+// (named for the step they would take; also Ctrl+Z, Ctrl+Shift+Z and
+// Ctrl+Y), Save, Open…, the last export's download link and the message
+// window.
 import { $, onDialogButtons } from './dom.js';
 import { renderMessages } from './messages.js';
 import { send } from './net.js';
@@ -12,6 +14,8 @@ export function renderSceneBar(change) {
   $('scene-form').textContent = scene.form ? `${scene.form} form` : '';
   $('scene-dirty').hidden = !scene.dirty;
   document.title = `${scene.dirty ? '● ' : ''}${scene.file || 'Tessarune'} · Tessarune`;
+  renderHistoryButton($('undo-button'), 'Undo', scene.undo);
+  renderHistoryButton($('redo-button'), 'Redo', scene.redo);
   renderMessages(state.messages || []);
 
   const link = $('download');
@@ -24,6 +28,28 @@ export function renderSceneBar(change) {
     link.hidden = true;
   }
 }
+
+function renderHistoryButton(button, word, step) {
+  button.disabled = !step;
+  button.title = step ? `${word} ${step}` : `Nothing to ${word.toLowerCase()}`;
+}
+
+$('undo-button').addEventListener('click', () => send({ type: 'undo' }));
+$('redo-button').addEventListener('click', () => send({ type: 'redo' }));
+
+// A text field keeps its own undo; an open dialog takes no keys of the page.
+const typing = (target) => target && (target.isContentEditable || target.closest('input, textarea, select'));
+
+document.addEventListener('keydown', (event) => {
+  if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+  const key = event.key.toLowerCase();
+  if (key !== 'z' && key !== 'y') return;
+  const redo = key === 'y' || event.shiftKey;
+  if (document.querySelector('dialog[open]') || typing(event.target)) return;
+  event.preventDefault();
+  // Held down, it steps on as the key repeats, until there is no step left.
+  if (!$(redo ? 'redo-button' : 'undo-button').disabled) send({ type: redo ? 'redo' : 'undo' });
+});
 
 $('save-button').addEventListener('click', () => send({ type: 'save' }));
 

@@ -2,17 +2,26 @@
 // with its name, a padlock on locked items and lines to parents, drawn by
 // schematic_draw.js, with an element per item from schematic_hooks.js. A
 // press on an item selects it and, once it travels, drags the selection's
-// unlocked items; on the background it pans, or with Shift draws a box
-// whose items are added to the selection. The drag alone moves boxes ahead
+// unlocked items; Ctrl-click toggles an item in or out of the selection; on
+// the background a press pans, or with Shift draws a box whose items are
+// added to the selection. Items whose name the filter field does not hold
+// are dimmed and left alone by the pointer. Where names are too small to
+// read, the one under the pointer is shown over its box. The editor window
+// floats over the view: Fit all fits the items into the part it leaves, and
+// the view keeps them fitted there until it is panned or zoomed. Other panes
+// scroll the view to an item (revealItem). The drag alone moves boxes ahead
 // of the server's answer: the items a press would drag are lifted onto a
 // canvas of their own over the view, so that each step draws only them, and
 // what changes in the view (a selection, a drop) is drawn again only where
 // it changed, found through schematic_grid.js.
 import { $ } from './dom.js';
+import { editorWindowRect, onEditorWindow } from './editor_window.js';
+import { nameMatcher } from './name_filter.js';
 import { send } from './net.js';
-import { BOX_H, BOX_W, UNIT, drawSchematic, viewX, viewY } from './schematic_draw.js';
+import { BOX_H, BOX_W, READABLE_ZOOM, UNIT, drawSchematic, viewX, viewY } from './schematic_draw.js';
 import { SchematicGrid } from './schematic_grid.js';
 import { buildHooks, classHook, moveHook, nameHook, pauseHooks, placeHookLayer } from './schematic_hooks.js';
+import { toggleItem, togglesSelection } from './selection.js';
 import { state, stateReached } from './state.js';
 
 // Pointer travel, in screen pixels, before a press becomes a drag.
@@ -24,6 +33,8 @@ const dragCanvas = $('schematic-drag');
 const viewContext = viewCanvas.getContext('2d');
 const dragContext = dragCanvas.getContext('2d');
 const marquee = $('marquee');
+const hoverLabel = $('schematic-label');
+const filterField = $('schematic-filter');
 
 // id -> record (newRecord), and the records in scene order.
 let records = new Map();
@@ -33,6 +44,10 @@ let itemOrder = '';
 let shownSelection = [];
 let camera = { x: 0, y: 0, zoom: 1 }; // screen = camera + zoom × view point
 let cameraPlaced = false;
+// Whether the camera shows the items as Fit all placed them: it then
+// follows what covers the view (the editor window) and the view's size.
+let cameraFitted = false;
+let matches = null; // the filter's test of a name, or null
 let size = { width: 0, height: 0, ratio: 1 };
 
 let dragging = null; // ids lifted for a drag, while a press on an item lasts
@@ -44,10 +59,12 @@ let heldPlaces = new Set(); // ids whose place the page shows ahead of the serve
 function newRecord(item, index) {
   const record = {
     item, index, vx: 0, vy: 0, parent: null, children: [], selected: false, primary: false, dragged: false, hook: null,
+    faded: Boolean(matches && !matches(item.name)),
   };
   place(record, item);
   record.classes = () => `item ${record.item.type}${record.item.locked ? ' locked' : ''}` +
-    `${record.item.missing ? ' missing' : ''}${record.selected ? ' selected' : ''}${record.primary ? ' primary' : ''}`;
+    `${record.item.missing ? ' missing' : ''}${record.selected ? ' selected' : ''}${record.primary ? ' primary' : ''}` +
+    `${record.faded ? ' faded' : ''}`;
   return record;
 }
 
@@ -136,7 +153,11 @@ function updateItem(record, item) {
   // The drag owns this item's place until the drop is answered.
   place(record, moved && heldPlaces.has(item.id) ? Object.assign({}, item, { x: old.x, y: old.y }) : item);
   if (old.name !== item.name) nameHook(record);
-  if (old.type !== item.type || old.locked !== item.locked || old.missing !== item.missing) classHook(record);
+  const faded = Boolean(matches && !matches(item.name));
+  if (old.type !== item.type || old.locked !== item.locked || old.missing !== item.missing || faded !== record.faded) {
+    record.faded = faded;
+    classHook(record);
+  }
   if (moved && !heldPlaces.has(item.id)) placed(record);
 }
 
@@ -211,19 +232,64 @@ function measureBox() {
   return true;
 }
 
-new ResizeObserver(() => { if (measureBox()) drawSoon(); }).observe(box);
+new ResizeObserver(() => {
+  if (!measureBox()) return;
+  if (cameraFitted) fitAll(); else drawSoon();
+}).observe(box);
 
 // Camera
 
 function applyCamera() {
   placeHookLayer(camera);
+  showHover(null);
   drawSoon();
 }
 
-function fitAll(items = state ? state.items || [] : []) {
+// Below this size a part of the view beside the editor window is too
+// small to fit the items into.
+const ROOM_MIN = 120;
+
+// The part of the view (box pixels) that the editor window leaves free:
+// the largest of the parts beside, above and below it, or the whole view
+// when it covers none of it or leaves too little.
+function freeArea() {
   const { width, height } = size;
+  const whole = { left: 0, top: 0, right: width, bottom: height };
+  const covered = editorWindowRect();
+  if (!covered) return whole;
+  const bounds = box.getBoundingClientRect();
+  const c = {
+    left: covered.left - bounds.left, right: covered.right - bounds.left,
+    top: covered.top - bounds.top, bottom: covered.bottom - bounds.top,
+  };
+  if (c.right <= 0 || c.left >= width || c.bottom <= 0 || c.top >= height) return whole;
+  const parts = [
+    { left: 0, top: 0, right: c.left, bottom: height },
+    { left: c.right, top: 0, right: width, bottom: height },
+    { left: 0, top: 0, right: width, bottom: c.top },
+    { left: 0, top: c.bottom, right: width, bottom: height },
+  ];
+  let best = whole, most = 0;
+  for (const part of parts) {
+    const w = part.right - part.left, h = part.bottom - part.top;
+    if (w >= ROOM_MIN && h >= ROOM_MIN && w * h > most) {
+      best = part;
+      most = w * h;
+    }
+  }
+  return best;
+}
+
+// Fits the items (those the filter shows, when it shows any) into the
+// part of the view the editor window leaves.
+function fitAll(items = state ? state.items || [] : []) {
+  const shown = matches ? items.filter((item) => matches(item.name)) : items;
+  if (shown.length > 0) items = shown;
+  const area = freeArea();
+  const width = area.right - area.left, height = area.bottom - area.top;
+  const cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
   if (items.length === 0) {
-    camera = { x: width / 2, y: height / 2, zoom: 1 };
+    camera = { x: cx, y: cy, zoom: 1 };
   } else {
     let left = Infinity, right = -Infinity, top = Infinity, bottom = -Infinity;
     for (const item of items) {
@@ -234,14 +300,59 @@ function fitAll(items = state ? state.items || [] : []) {
     const zoom = Math.min(4, width / (right - left), height / (bottom - top));
     camera = {
       zoom,
-      x: width / 2 - zoom * (left + right) / 2,
-      y: height / 2 - zoom * (top + bottom) / 2,
+      x: cx - zoom * (left + right) / 2,
+      y: cy - zoom * (top + bottom) / 2,
     };
   }
+  cameraFitted = true;
   applyCamera();
 }
 
 $('fit-button').addEventListener('click', () => fitAll());
+
+// The editor window came or went: a fitted view fits the items again.
+onEditorWindow(() => { if (cameraFitted && cameraPlaced) fitAll(); });
+
+// Scrolls the view, at its zoom, so that the item stands in the middle of
+// the part the editor window leaves, unless it is in sight there already.
+export function revealItem(id) {
+  const record = records.get(id);
+  if (!record) return;
+  const area = freeArea();
+  const x = camera.x + camera.zoom * record.vx, y = camera.y + camera.zoom * record.vy;
+  const halfW = camera.zoom * BOX_W / 2 + 8, halfH = camera.zoom * BOX_H / 2 + 8;
+  if (x - halfW >= area.left && x + halfW <= area.right && y - halfH >= area.top && y + halfH <= area.bottom) return;
+  camera.x = (area.left + area.right) / 2 - camera.zoom * record.vx;
+  camera.y = (area.top + area.bottom) / 2 - camera.zoom * record.vy;
+  cameraFitted = false;
+  applyCamera();
+}
+
+// The filter field: items whose name it does not hold are dimmed.
+filterField.addEventListener('input', () => {
+  matches = nameMatcher(filterField.value);
+  for (const record of ordered) {
+    const faded = Boolean(matches && !matches(record.item.name));
+    if (faded === record.faded) continue;
+    record.faded = faded;
+    classHook(record);
+  }
+  drawSoon();
+});
+
+// Where names are too small to be read, the one under the pointer is shown.
+function showHover(record) {
+  if (!record || camera.zoom >= READABLE_ZOOM) {
+    hoverLabel.hidden = true;
+    return;
+  }
+  hoverLabel.textContent = record.item.name;
+  hoverLabel.style.left = `${camera.x + camera.zoom * record.vx}px`;
+  hoverLabel.style.top = `${camera.y + camera.zoom * (record.vy - BOX_H / 2) - 3}px`;
+  hoverLabel.hidden = false;
+}
+
+box.addEventListener('pointerleave', () => showHover(null));
 
 // Passive: the view is no page to scroll, and a listener that may block
 // scrolling has the browser record every element under it for its regions.
@@ -253,6 +364,7 @@ box.addEventListener('wheel', (event) => {
   camera.x = point.x - (point.x - camera.x) * zoom / camera.zoom;
   camera.y = point.y - (point.y - camera.y) * zoom / camera.zoom;
   camera.zoom = zoom;
+  cameraFitted = false;
   applyCamera();
 }, { passive: true });
 
@@ -261,12 +373,14 @@ function pointerIn(event) {
   return { x: event.clientX - bounds.left, y: event.clientY - bounds.top };
 }
 
-// The topmost item under a screen point: the last drawn, as the elements
-// are stacked.
+// The topmost item under a screen point that the filter shows: the last
+// drawn, as the elements are stacked.
 function itemAt(point) {
   const x = (point.x - camera.x) / camera.zoom, y = (point.y - camera.y) / camera.zoom;
-  for (let index = ordered.length - 1; index >= 0; index--) {
-    const record = ordered[index];
+  const near = grid.near({ left: x - BOX_W / 2, right: x + BOX_W / 2, top: y - BOX_H / 2, bottom: y + BOX_H / 2 });
+  for (let index = near.length - 1; index >= 0; index--) {
+    const record = near[index];
+    if (record.faded) continue;
     if (Math.abs(x - record.vx) <= BOX_W / 2 && Math.abs(y - record.vy) <= BOX_H / 2) return record;
   }
   return null;
@@ -291,9 +405,15 @@ box.addEventListener('pointerdown', (event) => {
   const hit = itemAt(start);
   box.setPointerCapture(event.pointerId);
   pauseHooks(true);
+  showHover(null);
   if (hit) {
     const id = hit.item.id;
     const wasSelected = hit.selected;
+    if (togglesSelection(event)) {
+      toggleItem(id);
+      gesture = { kind: 'none', start };
+      return;
+    }
     if (event.shiftKey) {
       if (!wasSelected) select([id], true);
       gesture = { kind: 'none', start };
@@ -311,7 +431,10 @@ box.addEventListener('pointerdown', (event) => {
 });
 
 box.addEventListener('pointermove', (event) => {
-  if (!gesture) return;
+  if (!gesture) {
+    if (camera.zoom < READABLE_ZOOM) showHover(itemAt(pointerIn(event))); else if (!hoverLabel.hidden) showHover(null);
+    return;
+  }
   const point = { x: pressAt.x + event.clientX - pressAt.clientX, y: pressAt.y + event.clientY - pressAt.clientY };
   const dx = point.x - gesture.start.x;
   const dy = point.y - gesture.start.y;
@@ -321,6 +444,7 @@ box.addEventListener('pointermove', (event) => {
     gesture.moved = true;
     camera.x = gesture.camera.x + dx;
     camera.y = gesture.camera.y + dy;
+    cameraFitted = false;
     applyCamera();
   } else if (gesture.kind === 'item') {
     if (!gesture.moved) {
@@ -461,7 +585,7 @@ function selectInBox(a, b) {
   for (const record of ordered) {
     const x = camera.x + camera.zoom * record.vx;
     const y = camera.y + camera.zoom * record.vy;
-    if (x >= left && x <= right && y >= top && y <= bottom && !record.selected) ids.push(record.item.id);
+    if (x >= left && x <= right && y >= top && y <= bottom && !record.selected && !record.faded) ids.push(record.item.id);
   }
   if (ids.length > 0) select(ids, true);
 }

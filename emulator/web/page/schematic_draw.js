@@ -1,7 +1,7 @@
 // The Schematic view's pixels: each item a box coloured by its type at its
-// Schematic place (Y up), lines to parents, the selection outlined, and, at
-// a zoom where they can be read, the names (cut to the box) and a padlock on
-// locked items. Drawn on a canvas in the view's coordinates, and only what
+// Schematic place (Y up), lines to parents, the selection outlined, items
+// the name filter leaves out dimmed, and, at a zoom where they can be read,
+// the names (cut to the box) and a padlock on locked items. Drawn on a canvas in the view's coordinates, and only what
 // is in sight: a scene of 50,000 items is one pass over a list, where as
 // elements it was 150,000 nodes for the browser to style, lay out and paint.
 
@@ -100,9 +100,14 @@ function canvasImage(context) {
   return kept;
 }
 
-// The item kinds the pixel painter tells apart: a type, missing or not.
+// The item kinds the painters tell apart: a type, missing or not, dimmed
+// or not, and the opacity of each.
 const TYPES = ['object', 'light', 'camera', 'bone'];
-const kindOf = (item) => 2 * Math.max(0, TYPES.indexOf(item.type)) + (item.missing ? 1 : 0);
+const MISSING_ALPHA = 0.5;
+const FADED_ALPHA = 0.2;
+const kindOf = (record) => 4 * Math.max(0, TYPES.indexOf(record.item.type)) + (record.item.missing ? 1 : 0) +
+  (record.faded ? 2 : 0);
+const KIND_ALPHAS = [1, MISSING_ALPHA, FADED_ALPHA, MISSING_ALPHA * FADED_ALPHA];
 
 // Paints the device pixels of `box` ({x0, y0, x1, y1}, ends excluded). The
 // boxes and links add the share of each pixel they cover, and the pixel
@@ -142,7 +147,7 @@ function paintPixels(context, { shown, shownCount, links, linkCount, view, c, bo
   const w = scale * BOX_W, h = scale * BOX_H;
   for (let i = 0; i < shownCount; i++) {
     const record = shown[i];
-    const kind = kindOf(record.item);
+    const kind = kindOf(record);
     const left = dx + scale * record.vx - w / 2, top = dy + scale * record.vy - h / 2;
     const right = left + w, bottom = top + h;
     for (let y = Math.max(y0, Math.floor(top)), end = Math.min(y1, Math.ceil(bottom)); y < end; y++) {
@@ -160,7 +165,7 @@ function paintPixels(context, { shown, shownCount, links, linkCount, view, c, bo
     return [value & 255, (value >>> 8) & 255, (value >>> 16) & 255];
   };
   const [lr, lg, lb] = rgb(c.link);
-  const palette = TYPES.flatMap((type) => [[...rgb(c[type]), 1], [...rgb(c[type]), 0.5]]);
+  const palette = TYPES.flatMap((type) => KIND_ALPHAS.map((alpha) => [...rgb(c[type]), alpha]));
   const bytes = image.data;
   for (let y = y0; y < y1; y++) {
     for (let at = y * width + x0, stop = y * width + x1; at < stop; at++) {
@@ -198,15 +203,15 @@ function paintPaths(context, { shown, links, linkCount, zoom, c }) {
   const fills = new Map();
   const outlined = [], dashed = [];
   for (const record of shown) {
-    const key = `${record.item.type}${record.item.missing ? ' missing' : ''}`;
-    if (!fills.has(key)) fills.set(key, []);
-    fills.get(key).push(record);
-    if (!record.selected) (record.item.missing ? dashed : outlined).push(record);
+    const kind = kindOf(record);
+    if (!fills.has(kind)) fills.set(kind, []);
+    fills.get(kind).push(record);
+    if (!record.selected && !record.faded) (record.item.missing ? dashed : outlined).push(record);
   }
-  for (const [key, group] of fills) {
-    const [type, missing] = key.split(' ');
+  for (const [kind, group] of fills) {
+    const type = TYPES[Math.floor(kind / 4)];
     outline(context, zoom, group, () => {
-      context.globalAlpha = missing ? 0.5 : 1;
+      context.globalAlpha = KIND_ALPHAS[kind % 4];
       context.fillStyle = c[type] || c.object;
       context.fill();
       context.globalAlpha = 1;
@@ -245,7 +250,7 @@ const shownBuffer = [];
 // p is at camera + zoom × p), in `region` ({left, top, right, bottom} in view
 // units) alone when one is given, else everywhere. A record is {item, vx,
 // vy (its place in view units), parent (the parent's record, or null),
-// selected, primary, dragged}, in scene order; those whose `dragged` is
+// selected, primary, dragged, faded (dimmed by the name filter)}, in scene order; those whose `dragged` is
 // `dragged` are drawn, with the links to their parents when either end is
 // dragged, or for `dragged` false when neither is. Answers how many items
 // were drawn.
@@ -317,11 +322,11 @@ export function drawSchematic(context, { ratio, camera, records, dragged, region
     context.textAlign = 'center';
     context.textBaseline = 'middle';
     context.fillStyle = c.label;
-    for (const record of shown) context.fillText(fittedName(record.item.name), record.vx, record.vy);
+    for (const record of shown) if (!record.faded) context.fillText(fittedName(record.item.name), record.vx, record.vy);
     context.fillStyle = context.strokeStyle = c.lock;
     context.lineWidth = 1.3;
     for (const record of shown) {
-      if (!record.item.locked) continue;
+      if (!record.item.locked || record.faded) continue;
       const x = record.vx, y = record.vy;
       context.setTransform(scale, 0, 0, scale, ratio * (camera.x + zoom * x), ratio * (camera.y + zoom * y));
       context.fill(LOCK);

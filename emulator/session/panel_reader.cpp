@@ -1,6 +1,6 @@
 // The editor's lists read from the texts on the framebuffer and the colours
 // of their rows.
-#include "script/panel_reader.h"
+#include "session/panel_reader.h"
 
 #include <algorithm>
 

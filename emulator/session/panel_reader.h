@@ -1,6 +1,8 @@
 // Reading the editor panel as the user sees it: its two lists from the
 // framebuffer's pixels and the texts drawn on it, at the places the editor
 // shows them (session/editor_screen.h), and the colour a control shows.
+// Both front ends read the panel through it: the session scripts' checks and
+// the page's state.
 #pragma once
 
 #include <optional>

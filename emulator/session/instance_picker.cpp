@@ -1,6 +1,6 @@
 // Reading an instance's picker back through its save function, and exporting
 // it through the editor panel into a temporary file that is read back.
-#include "loader/instance_picker.h"
+#include "session/instance_picker.h"
 
 #include <cstdlib>
 #include <filesystem>
