@@ -18,6 +18,7 @@
 #include "app/command_output.h"
 #include "app/picker_report.h"
 #include "app/session_setup.h"
+#include "files/written_file_watch.h"
 #include "services/layout_services.h"
 #include "session/editor_screen.h"
 #include "session/instance_picker.h"
@@ -43,17 +44,13 @@ void printItemWarnings(const Session &session, MasterInstance &master) {
     StoredPicker stored;
     std::string ignored;
     if (!storedPicker(master, stored, ignored)) return;
-    std::string warnings = missingItemWarnings(checkPicker(SceneNames(session.scene), stored, nullptr));
+    std::string warnings = missingItemWarnings(exportWarnings(session.scene, stored));
     std::fwrite(warnings.data(), 1, warnings.size(), stderr);
 }
 
-// The name the module writes for a requester answer, as its Export button
-// does: ".xml" appended to a name that holds none and is shorter than 256.
-std::string exportedName(const std::string &path) {
-    if (path.find(".xml") != std::string::npos || path.find(".XML") != std::string::npos || path.size() >= 256)
-        return path;
-    return path + ".xml";
-}
+// The most entries of the answer's folder looked at to find the file the
+// module wrote (it may add an extension to the answer).
+constexpr size_t kMaxWatchedEntries = 100000;
 
 // A private folder for the file copied to stdout, gone with the object.
 struct PrivateFolder {
@@ -88,8 +85,10 @@ bool copyToStandardOutput(const std::string &path, std::string &error) {
     return copied;
 }
 
-// `out` answers the requester; errors name `shown`.
-bool writeExport(const ExportOptions &options, const std::string &out, const std::string &shown, std::string &error) {
+// `out` answers the requester; errors name `shown`. `written` is the file
+// the module wrote, named as `out` names its folder.
+bool writeExport(const ExportOptions &options, const std::string &out, const std::string &shown, std::string &written,
+                 std::string &error) {
     if (out.size() >= static_cast<size_t>(kExportNameBufferSize)) {
         error = out.substr(0, 40) + "...: a name of " + std::to_string(out.size()) +
                 " bytes; the file requester holds at most " + std::to_string(kExportNameBufferSize - 1);
@@ -117,6 +116,7 @@ bool writeExport(const ExportOptions &options, const std::string &out, const std
         error = session.modulePath() + ": the editor panel has no \"Export\" button";
         return false;
     }
+    WrittenFileWatch watch = watchWrittenFile(out, kMaxWatchedEntries);
     pressControl(*button);
 
     for (const Message &message : session.messages) {
@@ -124,19 +124,28 @@ bool writeExport(const ExportOptions &options, const std::string &out, const std
         if (!error.empty()) error += "\n";
         error += shown + ": " + message.text;
     }
-    if (error.empty()) printItemWarnings(session, *master);
-    return error.empty();
+    if (!error.empty()) return false;
+    std::string name = writtenFileName(watch, kMaxWatchedEntries);
+    if (name.empty()) {
+        error = shown + ": pressing \"Export\" wrote no file";
+        return false;
+    }
+    written = out.substr(0, out.rfind('/') + 1) + name;
+    printItemWarnings(session, *master);
+    return true;
 }
 
 bool runExport(const ExportOptions &options, std::string &error) {
     if (!isStandardOutput(options.out)) {
-        if (!writeExport(options, options.out, options.out, error)) return false;
-        printSuccess(options.quiet, "picker exported: " + exportedName(options.out));
+        std::string written;
+        if (!writeExport(options, options.out, options.out, written, error)) return false;
+        printSuccess(options.quiet, "picker exported: " + written);
         return true;
     }
     PrivateFolder folder;
-    if (!folder.make(error) || !writeExport(options, folder.path + "/picker.xml", "standard output", error) ||
-        !copyToStandardOutput(folder.path + "/picker.xml", error))
+    std::string written;
+    if (!folder.make(error) || !writeExport(options, folder.path + "/picker.xml", "standard output", written, error) ||
+        !copyToStandardOutput(written, error))
         return false;
     printSuccess(options.quiet, "picker exported: standard output");
     return true;

@@ -10,6 +10,7 @@
 
 #include "app/command_guard.h"
 #include "app/session_setup.h"
+#include "files/quoted_text.h"
 #include "scene/item_motions.h"
 #include "scene/item_pose.h"
 #include "scene/scene.h"
@@ -46,8 +47,10 @@ void printItems(const Scene &scene, const std::vector<ItemPose> *poses) {
                 std::snprintf(flags + used, sizeof flags - static_cast<size_t>(used), "  tip %.6g %.6g %.6g",
                               shown(pose.tip.x), shown(pose.tip.y), shown(pose.tip.z));
         }
-        std::printf("%08X  %-6s  %-24s  %-8s  %-17s  %6s  %s\n", item.id, itemTypeName(item.type), item.name.c_str(),
-                    parent, position, points, flags);
+        // Escaped, so that a name cannot drive the terminal.
+        std::string name = escapedText(item.name);
+        std::printf("%08X  %-6s  %-24s  %-8s  %-17s  %6s  %s\n", item.id, itemTypeName(item.type), name.c_str(), parent,
+                    position, points, flags);
     }
 }
 
@@ -83,7 +86,7 @@ std::string itemNamed(const Scene &scene, const TextBlocks &blocks, size_t open)
     if (item == nullptr) return tokenOf(blocks, open) == "id" ? "  missing" : "";
     char id[16];
     std::snprintf(id, sizeof id, "%08X", item->id);
-    return std::string("  (") + id + " " + item->name + ")";
+    return std::string("  (") + id + " " + escapedText(item->name) + ")";
 }
 
 // The sub-blocks of `open` (of the whole body for npos): the leaves of the
@@ -138,7 +141,7 @@ void printPickers(Session &session) {
             sound = parser.addLine(std::string_view(text).substr(start, end - start), ++lineNumber, reason);
             start = end + 1;
         }
-        std::string title = "\nPicker " + std::to_string(number) + " (" + master->server + "):";
+        std::string title = "\nPicker " + std::to_string(number) + " (" + escapedText(master->server) + "):";
         if (!sound) {
             std::printf("%s its data does not read back: line %d: %s\n", title.c_str(), lineNumber, reason.c_str());
             continue;

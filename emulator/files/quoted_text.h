@@ -12,16 +12,14 @@
 
 namespace emu {
 
-// The text with bytes below 0x20 and DEL escaped (\n, \r, \t, else \xHH),
-// cut after kMaxQuotedBytes bytes of it; `suffix` goes before the mark of a
-// cut text, "... (N bytes)". Bytes of 0x80 and above are kept, as names are
-// Shift_JIS or Latin-1 bytes.
-inline std::string boundedText(std::string_view text, std::string_view suffix = {}) {
+// The whole text with bytes below 0x20 and DEL escaped (\n, \r, \t, else
+// \xHH): for a table that shows names in full. Bytes of 0x80 and above are
+// kept, as names are Shift_JIS or Latin-1 bytes.
+inline std::string escapedText(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    size_t shown = text.size() < kMaxQuotedBytes ? text.size() : kMaxQuotedBytes;
-    for (size_t i = 0; i < shown; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
+    for (char byte : text) {
+        unsigned char c = static_cast<unsigned char>(byte);
         switch (c) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
@@ -36,6 +34,14 @@ inline std::string boundedText(std::string_view text, std::string_view suffix = 
             }
         }
     }
+    return out;
+}
+
+// The same, cut after kMaxQuotedBytes bytes of the text; `suffix` goes
+// before the mark of a cut text, "... (N bytes)".
+inline std::string boundedText(std::string_view text, std::string_view suffix = {}) {
+    size_t shown = text.size() < kMaxQuotedBytes ? text.size() : kMaxQuotedBytes;
+    std::string out = escapedText(text.substr(0, shown));
     out += suffix;
     if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
     return out;

@@ -24,21 +24,14 @@ size_t PickerCheck::warnings() const {
     return count;
 }
 
-SceneNames::SceneNames(const Scene &scene) {
-    byId_.reserve(scene.items.size());
-    byName_.reserve(scene.items.size());
-    for (const Item &item : scene.items) {
-        byId_.emplace(item.id, &item);
-        byName_[item.name] += 1;
-    }
-}
-
-const Item *SceneNames::find(uint32_t id) const {
-    auto found = byId_.find(id);
-    return found != byId_.end() ? found->second : nullptr;
-}
+SceneNames::SceneNames(const Scene &scene) : scene_(scene) {}
 
 int SceneNames::count(const std::string &name) const {
+    if (!named_) {
+        byName_.reserve(scene_.items.size());
+        for (const Item &item : scene_.items) byName_[item.name] += 1;
+        named_ = true;
+    }
     auto found = byName_.find(name);
     return found != byName_.end() ? found->second : 0;
 }
@@ -191,6 +184,27 @@ bool holdsControlByte(std::string_view name) {
     for (unsigned char c : name)
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
     return false;
+}
+
+PickerCheck exportWarnings(const Scene &scene, const StoredPicker &stored) {
+    PickerCheck check;
+    check.character = stored.character;
+    for (const StoredTab &tab : stored.tabs) {
+        TabCheck &result = check.tabs.emplace_back();
+        result.name = tab.name;
+        result.items = tab.items.size();
+        std::unordered_set<uint32_t> seen;
+        for (uint32_t id : tab.items) {
+            const Item *item = scene.find(id);
+            if (item != nullptr && !holdsControlByte(item->name)) continue;
+            if (!seen.insert(id).second) continue;
+            if (item == nullptr)
+                result.missing.push_back({id, std::string()});
+            else
+                result.unwritable.push_back({id, item->name});
+        }
+    }
+    return check;
 }
 
 PickerCheck checkPicker(const SceneNames &scene, const StoredPicker &stored, const PickerFile *exported,

@@ -95,12 +95,14 @@ struct PickerCheck {
 class SceneNames {
   public:
     explicit SceneNames(const Scene &scene);
-    const Item *find(uint32_t id) const;
+    const Item *find(uint32_t id) const { return scene_.find(id); } // the first item of that ID
     int count(const std::string &name) const;
 
   private:
-    std::unordered_map<uint32_t, const Item *> byId_; // the first item of each ID
-    std::unordered_map<std::string_view, int> byName_;
+    const Scene &scene_;
+    // Built at the first count: a check that asks no name of it costs nothing.
+    mutable std::unordered_map<std::string_view, int> byName_;
+    mutable bool named_ = false;
 };
 
 // `exported`, the file the export writes for this picker now, gives the
@@ -115,5 +117,10 @@ bool holdsControlByte(std::string_view name);
 
 PickerCheck checkPicker(const SceneNames &scene, const StoredPicker &stored, const PickerFile *exported,
                         const PickerFile *earlier = nullptr);
+
+// What an export warns of: per tab, the items no longer in the scene and
+// those whose names hold a byte XML cannot hold. Each ID once a tab, in
+// the tab's order; nothing else is filled in.
+PickerCheck exportWarnings(const Scene &scene, const StoredPicker &stored);
 
 } // namespace emu

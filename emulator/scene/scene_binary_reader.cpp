@@ -222,14 +222,7 @@ bool readBinaryScene(const SceneSource &sceneSource, uint64_t fileSize, const st
 
 bool readBinaryScene(std::string_view bytes, const std::string &fileName, std::string_view server,
                      SceneFileContents &contents, std::string &error) {
-    size_t at = 0;
-    SceneSource source = [&](char *into, size_t room, size_t &got, std::string &) {
-        got = std::min(room, bytes.size() - at);
-        std::memcpy(into, bytes.data() + at, got);
-        at += got;
-        return true;
-    };
-    return readBinaryScene(source, bytes.size(), fileName, server, contents, error);
+    return readBinaryScene(memorySource(bytes), bytes.size(), fileName, server, contents, error);
 }
 
 } // namespace emu

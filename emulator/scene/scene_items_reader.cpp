@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "files/page_advice.h"
+#include "lwglobsrv.h"
 
 namespace emu {
 
@@ -197,7 +198,7 @@ bool SceneItemsReader::line(SceneKeyword keyword, std::string_view rest, std::st
             reason = "ItemLock needs a number";
             return false;
         }
-        if (lock != 0) item.flags |= 8u;
+        if (lock != 0) item.flags |= LWITEMF_LOCKED;
         return true;
     }
     case NumPoints: {

@@ -238,14 +238,7 @@ bool readTextScene(const SceneSource &source, uint64_t size, const std::string &
 
 bool readTextScene(std::string_view bytes, const std::string &fileName, std::string_view server,
                    SceneFileContents &contents, std::string &error) {
-    size_t at = 0;
-    SceneSource source = [&](char *into, size_t room, size_t &got, std::string &) {
-        got = std::min(room, bytes.size() - at);
-        std::memcpy(into, bytes.data() + at, got);
-        at += got;
-        return true;
-    };
-    return readTextScene(source, bytes.size(), fileName, server, contents, error);
+    return readTextScene(memorySource(bytes), bytes.size(), fileName, server, contents, error);
 }
 
 } // namespace emu

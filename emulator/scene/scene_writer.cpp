@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "lwglobsrv.h"
 #include "scene/binary_blocks.h"
 #include "scene/scene_binary_reader.h"
 #include "scene/schematic_lines.h"
@@ -55,7 +56,7 @@ std::string itemLines(const Scene &scene, const std::string &eol) {
         case ItemType::Camera: out += "AddCamera " + id + eol + "CameraName " + item.name + eol; break;
         }
         if (item.parent != 0) out += "ParentItem " + hexId(item.parent) + eol;
-        if (item.flags & 8u) out += "ItemLock 1" + eol;
+        if (item.flags & LWITEMF_LOCKED) out += "ItemLock 1" + eol;
         if (item.placed) out += "SchematicPosition " + number(item.schemaX) + " " + number(item.schemaY) + eol;
     }
     return out;

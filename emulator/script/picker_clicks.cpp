@@ -1,6 +1,7 @@
 // Playing a picker against the emulated session.
 #include "script/picker_clicks.h"
 
+#include "files/quoted_text.h"
 #include "picker/picker_reader.h"
 #include "session/instance_picker.h"
 
@@ -25,10 +26,10 @@ bool clickPickerButton(Session &session, const PickerFile &picker, const std::st
             session.selectByName(item.name, shift);
             return true;
         }
-        error = "tab \"" + tab + "\" of the picker has no button for \"" + name + "\"";
+        error = "tab " + quotedText(tab) + " of the picker has no button for " + quotedText(name);
         return false;
     }
-    error = "the picker has no tab \"" + tab + "\"";
+    error = "the picker has no tab " + quotedText(tab);
     return false;
 }
 

@@ -3,6 +3,7 @@
 // them.
 #include <filesystem>
 
+#include "files/quoted_text.h"
 #include "picker/picker_preview.h"
 #include "scene/schematic_lines.h"
 #include "script/picker_clicks.h"
@@ -20,7 +21,7 @@ namespace {
 std::string quotedList(const std::vector<std::string> &words) {
     if (words.empty()) return "nothing";
     std::string text;
-    for (const std::string &word : words) text += (text.empty() ? "\"" : ", \"") + word + "\"";
+    for (const std::string &word : words) text += (text.empty() ? "" : ", ") + quotedText(word);
     return text;
 }
 
@@ -50,7 +51,7 @@ bool ValueCheck::play(SessionPlayer &player, std::string &reason) const {
     if (found == nullptr) return false;
     std::string shown = shownValue(*found);
     if (shown == text) return true;
-    reason = "\"" + found->label + "\" shows \"" + shown + "\", expected \"" + text + "\"";
+    reason = quotedText(found->label) + " shows " + quotedText(shown) + ", expected " + quotedText(text);
     return false;
 }
 
@@ -66,14 +67,14 @@ bool ColorCheck::play(SessionPlayer &player, std::string &reason) const {
     if (found == nullptr) return false;
     Rgb shown = activeColour(*panel, *found);
     if (shown == colour) return true;
-    reason = "\"" + found->label + "\" shows " + rgbText(shown) + ", expected " + rgbText(colour);
+    reason = quotedText(found->label) + " shows " + rgbText(shown) + ", expected " + rgbText(colour);
     return false;
 }
 
 bool CurrentTabCheck::parse(const Words &args, std::string &reason) {
     if (!argumentCount(args, 1, 2, reason)) return false;
     if (args.size() == 2 && args[1] != "unhighlighted") {
-        reason = "the word after the name must be \"unhighlighted\", not \"" + args[1] + "\"";
+        reason = "the word after the name must be \"unhighlighted\", not " + quotedText(args[1]);
         return false;
     }
     name = args[0];
@@ -89,18 +90,18 @@ bool CurrentTabCheck::play(SessionPlayer &player, std::string &reason) const {
     Control *field = player.session().control(ControlRef{kTabNameLabel, 0}, reason);
     if (field == nullptr) return false;
     if (field->text != name) {
-        reason = std::string("\"") + kTabNameLabel + "\" shows \"" + field->text + "\", expected \"" + name + "\"";
+        reason = quotedText(kTabNameLabel) + " shows " + quotedText(field->text) + ", expected " + quotedText(name);
         return false;
     }
     std::optional<std::string> row = highlightedTab(*panel);
     if (unhighlighted) {
         if (!row) return true;
-        reason = "the tab list highlights \"" + *row + "\", expected no highlighted row";
+        reason = "the tab list highlights " + quotedText(*row) + ", expected no highlighted row";
         return false;
     }
     if (row && *row == name) return true;
-    reason = row ? "the tab list highlights \"" + *row + "\", expected \"" + name + "\""
-                 : "the tab list highlights no row, expected \"" + name + "\"";
+    reason = row ? "the tab list highlights " + quotedText(*row) + ", expected " + quotedText(name)
+                 : "the tab list highlights no row, expected " + quotedText(name);
     return false;
 }
 
@@ -159,7 +160,7 @@ bool CheckedCheck::play(SessionPlayer &player, std::string &reason) const {
 bool PanelCheck::parse(const Words &args, std::string &reason) {
     if (!argumentCount(args, 1, 1, reason)) return false;
     if (args[0] != "open" && args[0] != "closed" && args[0] != "none") {
-        reason = "the panel state must be open, closed or none, not \"" + args[0] + "\"";
+        reason = "the panel state must be open, closed or none, not " + quotedText(args[0]);
         return false;
     }
     state = args[0];
@@ -228,7 +229,7 @@ bool MessageCheck::play(SessionPlayer &player, std::string &reason) const {
     }
     for (const std::string &one : shown)
         if (one == *text) return true;
-    reason = "no message \"" + *text + "\" was shown (shown: " + quotedList(shown) + ")";
+    reason = "no message " + quotedText(*text) + " was shown (shown: " + quotedList(shown) + ")";
     return false;
 }
 
@@ -239,7 +240,7 @@ bool PositionCheck::parse(const Words &args, std::string &reason) {
 bool PositionCheck::play(SessionPlayer &player, std::string &reason) const {
     const Item *item = player.session().itemNamed(name);
     if (item == nullptr) {
-        reason = "the scene has no item named \"" + name + "\"";
+        reason = "the scene has no item named " + quotedText(name);
         return false;
     }
     // "X Y" as a scene file's SchematicPosition line holds them.
@@ -251,7 +252,7 @@ bool PositionCheck::play(SessionPlayer &player, std::string &reason) const {
     player.session().scene.schemaPos(*item, shownX, shownY);
     std::string shown = placeText(shownX, shownY), expected = placeText(x, y);
     if (shown == expected) return true;
-    reason = "\"" + name + "\" stands at " + shown + ", expected " + expected;
+    reason = quotedText(name) + " stands at " + shown + ", expected " + expected;
     return false;
 }
 

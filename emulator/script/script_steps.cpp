@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "files/quoted_text.h"
 #include "lwglobsrv.h"
 #include "script/picker_clicks.h"
 #include "script/session_player.h"
 #include "session/item_mirror.h"
 #include "session/editor_screen.h"
+#include "session/tab_settings.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_input.h"
 #include "ui/panel_surface.h"
@@ -61,7 +63,7 @@ bool SaveStep::parse(const Words &args, std::string &reason) {
     if (!argumentCount(args, 1, 2, reason)) return false;
     if (args.size() == 2) {
         if (args[1] != "text" && args[1] != "binary") {
-            reason = "the form must be text or binary, not \"" + args[1] + "\"";
+            reason = "the form must be text or binary, not " + quotedText(args[1]);
             return false;
         }
         form = args[1] == "text" ? SceneForm::Text : SceneForm::Binary;
@@ -84,7 +86,7 @@ bool SelectStep::play(SessionPlayer &player, std::string &reason) const {
     for (const std::string &name : names) {
         const Item *item = player.session().itemNamed(name);
         if (item == nullptr) {
-            reason = "the scene has no item named \"" + name + "\"";
+            reason = "the scene has no item named " + quotedText(name);
             return false;
         }
         ids.push_back(item->id);
@@ -204,7 +206,7 @@ bool MouseStep::parse(const Words &args, std::string &reason) {
     else if (args[0] == "up")
         action = MouseAction::Up;
     else {
-        reason = "the mouse action must be down, move or up, not \"" + args[0] + "\"";
+        reason = "the mouse action must be down, move or up, not " + quotedText(args[0]);
         return false;
     }
     return pointArgument(args, 1, at, reason);
@@ -243,7 +245,7 @@ bool DragStep::play(SessionPlayer &player, std::string &reason) const {
 bool KeyStep::parse(const Words &args, std::string &reason) {
     if (!argumentCount(args, 2, 2, reason)) return false;
     if (args[0] != "down" && args[0] != "up") {
-        reason = "the key action must be down or up, not \"" + args[0] + "\"";
+        reason = "the key action must be down or up, not " + quotedText(args[0]);
         return false;
     }
     down = args[0] == "down";
@@ -256,7 +258,7 @@ bool KeyStep::parse(const Words &args, std::string &reason) {
             key = entry.code;
             return true;
         }
-    reason = "the key must be ctrl, alt or shift, not \"" + args[1] + "\"";
+    reason = "the key must be ctrl, alt or shift, not " + quotedText(args[1]);
     return false;
 }
 
@@ -313,7 +315,7 @@ bool DisplayStep::play(SessionPlayer &player, std::string &) const {
 bool ClickPickerStep::parse(const Words &args, std::string &reason) {
     if (!argumentCount(args, 2, 3, reason)) return false;
     if (args.size() == 3 && args[2] != "shift") {
-        reason = "the word after the name must be \"shift\", not \"" + args[2] + "\"";
+        reason = "the word after the name must be \"shift\", not " + quotedText(args[2]);
         return false;
     }
     tab = args[0];
@@ -335,12 +337,12 @@ bool MoveItemStep::parse(const Words &args, std::string &reason) {
 bool MoveItemStep::play(SessionPlayer &player, std::string &reason) const {
     const Item *item = player.session().itemNamed(name);
     if (item == nullptr) {
-        reason = "the scene has no item named \"" + name + "\"";
+        reason = "the scene has no item named " + quotedText(name);
         return false;
     }
     // As in the Schematic view, a locked item cannot be dragged.
     if ((item->flags & LWITEMF_LOCKED) != 0) {
-        reason = "\"" + name + "\" is locked";
+        reason = quotedText(name) + " is locked";
         return false;
     }
     uint32_t id = item->id;
@@ -352,7 +354,7 @@ namespace {
 // The item of that name, or the reason there is none.
 const Item *namedItem(SessionPlayer &player, const std::string &name, std::string &reason) {
     const Item *item = player.session().itemNamed(name);
-    if (item == nullptr) reason = "the scene has no item named \"" + name + "\"";
+    if (item == nullptr) reason = "the scene has no item named " + quotedText(name);
     return item;
 }
 
@@ -378,7 +380,7 @@ bool numberOption(const Words &args, size_t at, double &value, std::string &reas
     const char *end = word.data() + word.size();
     auto [stop, result] = std::from_chars(word.data(), end, value, std::chars_format::general);
     if (word.empty() || result != std::errc() || stop != end || !std::isfinite(value)) {
-        reason = args[at] + " must be followed by a decimal number, not \"" + word + "\"";
+        reason = args[at] + " must be followed by a decimal number, not " + quotedText(word);
         return false;
     }
     return true;
@@ -389,7 +391,7 @@ bool numberOption(const Words &args, size_t at, double &value, std::string &reas
 bool ArrangeFromViewStep::parse(const Words &args, std::string &reason) {
     if (!argumentCount(args, 1, SIZE_MAX, reason)) return false;
     if (!arrangeViewNamed(args[0], view)) {
-        reason = "the view must be front, side or top, not \"" + args[0] + "\"";
+        reason = "the view must be front, side or top, not " + quotedText(args[0]);
         return false;
     }
     for (size_t i = 1; i < args.size(); ++i) {
@@ -400,7 +402,7 @@ bool ArrangeFromViewStep::parse(const Words &args, std::string &reason) {
         double value = 0;
         if (!numberOption(args, i, value, reason)) return false;
         if (args[i] == "--scale" && value <= 0) {
-            reason = "--scale must be positive, not " + args[i + 1];
+            reason = "--scale must be positive, not " + boundedText(args[i + 1]);
             return false;
         }
         (args[i] == "--scale" ? options.scale : options.frame) = value;
@@ -506,6 +508,34 @@ struct UndoStep final : ScriptStep {
     }
 };
 
+// settings-to-tabs [TAB...]: the current tab's settings given to the tabs
+// named (a number 1.. is a tab's place in the list), or to every other tab.
+struct SettingsToTabsStep final : ScriptStep {
+    std::vector<TabPick> tabs;
+    bool parse(const Words &args, std::string &reason) override {
+        for (const std::string &word : args) {
+            TabPick pick;
+            bool number = !word.empty() && word.find_first_not_of("0123456789") == std::string::npos;
+            if (!number)
+                pick.name = word;
+            else if (!integerArgument(word, 1, kMaxInstance, "a tab's place", pick.index, reason))
+                return false;
+            else
+                pick.index -= 1;
+            tabs.push_back(std::move(pick));
+        }
+        return true;
+    }
+    bool play(SessionPlayer &player, std::string &reason) const override {
+        TabSettingsReport report;
+        if (!asStep(player, "Settings to all tabs",
+                    [&] { return settingsToTabs(player.session(), tabs, report, reason); }))
+            return false;
+        player.reported(report.summary);
+        return true;
+    }
+};
+
 std::unique_ptr<ScriptStep> makeRedo() {
     auto step = std::make_unique<UndoStep>();
     step->redo = true;
@@ -552,6 +582,7 @@ const std::vector<StepEntry> &scriptSteps() {
         {"rename-item", "rename-item NAME NEW", make<RenameItemStep>},
         {"delete-items", "delete-items NAME...", make<DeleteItemsStep>},
         {"parent-item", "parent-item NAME PARENT|none", make<ParentItemStep>},
+        {"settings-to-tabs", "settings-to-tabs [TAB...]", make<SettingsToTabsStep>},
         {"undo", "undo", make<UndoStep>},
         {"redo", "redo", makeRedo},
     };

@@ -26,6 +26,7 @@ struct ScreenBox {
     int x, y, width, height;
 };
 constexpr ScreenBox kTabListBox{6, 64, 120, 144};
+constexpr ScreenBox kTabScrollBox{129, 64, 18, 144}; // the tab list's scroll bar
 constexpr ScreenBox kItemListBox{4, 248, 420, 240};
 constexpr int kListRowPadding = 4;
 // The band of a highlighted tab row and the background of a checked item row.

@@ -7,6 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "files/quoted_text.h"
+#include "lwglobsrv.h"
+
 namespace emu {
 
 namespace {
@@ -34,7 +37,7 @@ std::string format(double value) {
 
 std::string joined(const std::vector<std::string> &names) {
     std::string out;
-    for (const std::string &name : names) out += (out.empty() ? "" : ", ") + ("\"" + name + "\"");
+    for (const std::string &name : names) out += (out.empty() ? "" : ", ") + quotedText(name);
     return out;
 }
 
@@ -103,7 +106,7 @@ bool mirrorItems(Session &session, const std::vector<uint32_t> &ids, std::option
         }
         double x = 0, y = 0;
         session.scene.schemaPos(*item, x, y);
-        if ((match->flags & 8u) != 0) {
+        if ((match->flags & LWITEMF_LOCKED) != 0) {
             report.locked.push_back(match->name);
             continue;
         }

@@ -52,6 +52,15 @@ std::vector<std::string> itemNames(const Panel &panel) {
     return names;
 }
 
+std::vector<DrawnRow> itemRows(const Panel &panel) {
+    std::vector<DrawnRow> rows;
+    for (const TextRun *run : rowTexts(panel, kItemListBox))
+        rows.push_back({(run->y - kItemListBox.y) / rowHeight(panel) - 1, run->text});
+    return rows;
+}
+
+int visibleItemRows(const Panel &panel) { return visibleRows(panel, kItemListBox); }
+
 std::vector<int> checkedRows(const Panel &panel) {
     std::vector<int> rows;
     for (int row = 0; row < visibleRows(panel, kItemListBox); ++row)

@@ -20,6 +20,16 @@ struct Control;
 // the tab list puts before them.
 std::vector<std::string> tabNames(const Panel &panel);
 std::vector<std::string> itemNames(const Panel &panel);
+// The item list's texts with the rows they stand in (0 = the first under the
+// header), top to bottom: a row that drew no text (an item without a name)
+// is absent, and the rows after it keep their places.
+struct DrawnRow {
+    int row;
+    std::string text;
+};
+std::vector<DrawnRow> itemRows(const Panel &panel);
+// How many rows the item list has room for under its header.
+int visibleItemRows(const Panel &panel);
 // Visible item rows (0 = the first under the header) shown checked.
 std::vector<int> checkedRows(const Panel &panel);
 // The text of the highlighted tab row, if a row is highlighted.

@@ -14,15 +14,12 @@
 #include "scene/scene_text_reader.h"
 #include "scene/scene_writer.h"
 #include "session/editor_screen.h"
+#include "session/instance_load.h"
 #include "session/session.h"
 
 namespace emu {
 
-namespace {
-
-// A text body in a buffer of its own goes as it is read: a large one and the
-// picker loaded from it are not held at once.
-void loadBody(MasterInstance &master, const PluginBody &body, std::vector<std::string> &log) {
+void loadInstanceBlock(MasterInstance &master, const PluginBody &body, std::vector<std::string> &log) {
     if (master.funcs.load == nullptr) return;
     LWError error = nullptr;
     if (body.tree.data() != nullptr) {
@@ -34,8 +31,6 @@ void loadBody(MasterInstance &master, const PluginBody &body, std::vector<std::s
     }
     if (error != nullptr) log.push_back(body.where + ": the instance's load function answered: " + error);
 }
-
-} // namespace
 
 bool Session::loadScene(std::string_view bytes, const std::string &fileName, std::string &error) {
     SceneFileContents contents;
@@ -65,7 +60,7 @@ bool Session::adoptScene(SceneFileContents &contents, std::string &error) {
         contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
     scene = std::move(contents.scene);
     history.clear(); // the states before belong to another scene
-    for (size_t i = 0; i < created.size(); ++i) loadBody(*created[i], contents.bodies[i], log);
+    for (size_t i = 0; i < created.size(); ++i) loadInstanceBlock(*created[i], contents.bodies[i], log);
     ++changes_;
     return true;
 }

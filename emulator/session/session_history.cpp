@@ -11,6 +11,7 @@
 #include "scene/scene_contents.h"
 #include "scene/scene_text_reader.h"
 #include "session/editor_screen.h"
+#include "session/instance_load.h"
 #include "session/session.h"
 
 namespace emu {
@@ -105,25 +106,6 @@ void SessionHistory::clear() {
     keys_.clear();
 }
 
-namespace {
-
-// As a load hands a block to its instance: a text body in a buffer of its own
-// goes as it is read.
-void loadBody(MasterInstance &master, const PluginBody &body, std::vector<std::string> &log) {
-    if (master.funcs.load == nullptr) return;
-    LWError error = nullptr;
-    if (body.tree.data() != nullptr) {
-        BinaryBlockReader reader(body.tree);
-        error = master.funcs.load(master.instance, reader.state());
-    } else {
-        TextBlockReader reader(body.text, body.storage != nullptr ? WalkedText::HandedBack : WalkedText::Kept);
-        error = master.funcs.load(master.instance, reader.state());
-    }
-    if (error != nullptr) log.push_back(body.where + ": the instance's load function answered: " + error);
-}
-
-} // namespace
-
 SharedState Session::captureState() {
     auto state = std::make_shared<HistoryState>();
     state->scene = saveScene(SceneForm::AsLoaded); // the layout is synced: every instance has its block
@@ -200,7 +182,7 @@ bool Session::restoreState(const HistoryState &state, std::string &error) {
         auto known = points.find(item.id);
         if (known != points.end()) item.points = known->second;
     }
-    for (size_t i = 0; i < targets.size(); ++i) loadBody(*targets[i], contents.bodies[i], log);
+    for (size_t i = 0; i < targets.size(); ++i) loadInstanceBlock(*targets[i], contents.bodies[i], log);
     ++changes_;
     return true;
 }

@@ -310,6 +310,15 @@ struct ServedSession::Actions {
         return {};
     }
 
+    // What was done, or that there was nothing to do, is the page's notice.
+    static ActionReply settingsToTabs(ServedSession &self, Session &host, const WebAction &action) {
+        TabSettingsReport report;
+        std::string reason;
+        if (!emu::settingsToTabs(host, action.tabs, report, reason)) return refused(reason);
+        self.notice(report.summary);
+        return {};
+    }
+
     static constexpr Row rows[] = {
         {ActionType::Mouse, mouse, [](Session &, const WebAction &) -> std::string { return kPanelDragStep; }},
         {ActionType::Key, key, nullptr},
@@ -338,6 +347,8 @@ struct ServedSession::Actions {
          [](Session &, const WebAction &action) { return "Arrange from the " + action.view + " view"; }},
         {ActionType::MirrorItems, mirror,
          [](Session &host, const WebAction &action) { return "Mirror " + itemsNamed(host, action.ids); }},
+        {ActionType::SettingsToTabs, settingsToTabs,
+         [](Session &, const WebAction &) -> std::string { return "Settings to all tabs"; }},
         {ActionType::Undo, undo, nullptr},
         {ActionType::Redo, undo, nullptr},
     };
@@ -647,53 +658,12 @@ void ServedSession::rememberExport(const std::string &path) {
     download_ = Download{nextDownload_++, std::filesystem::path(path).filename().string(), std::move(bytes)};
 }
 
-namespace {
-
-// The entries of `folder` whose names begin with `stem`, with what tells a
-// rewritten file from the one before (an atomic replace makes a new inode).
-std::vector<std::pair<std::string, ServedSession::FileMark>> marksOf(const std::string &folder,
-                                                                     const std::string &stem) {
-    std::vector<std::pair<std::string, ServedSession::FileMark>> marks;
-    std::error_code failed;
-    std::filesystem::directory_iterator walk(folder, failed);
-    size_t looked = 0;
-    for (auto it = walk; !failed && it != std::filesystem::directory_iterator() && looked < kMaxWatchedEntries;
-         it.increment(failed), ++looked) {
-        std::string name = it->path().filename().string();
-        if (name.compare(0, stem.size(), stem) != 0) continue;
-        struct stat found {};
-        if (::lstat(it->path().c_str(), &found) != 0 || !S_ISREG(found.st_mode)) continue;
-        marks.push_back({name,
-                         {static_cast<uint64_t>(found.st_ino), static_cast<uint64_t>(found.st_size),
-                          static_cast<int64_t>(found.st_mtim.tv_sec) * 1000000000 + found.st_mtim.tv_nsec}});
-    }
-    return marks;
-}
-
-} // namespace
-
 ServedSession::ExportWatch ServedSession::watchExport(const std::string &full, const std::string &answered) {
-    ExportWatch watch;
-    std::filesystem::path path(full);
-    watch.folder = path.parent_path().string();
-    watch.relativeFolder = std::filesystem::path(answered).parent_path().generic_string();
-    watch.stem = path.filename().string();
-    watch.before = marksOf(watch.folder, watch.stem);
-    return watch;
+    return {watchWrittenFile(full, kMaxWatchedEntries), std::filesystem::path(answered).parent_path().generic_string()};
 }
 
 std::string ServedSession::writtenExport(const ExportWatch &watch) const {
-    std::string newest;
-    int64_t newestTime = 0;
-    for (const auto &now : marksOf(watch.folder, watch.stem)) {
-        auto before = std::find_if(watch.before.begin(), watch.before.end(),
-                                   [&](const auto &seen) { return seen.first == now.first; });
-        if (before != watch.before.end() && before->second == now.second) continue;
-        if (newest.empty() || now.second.modified > newestTime) {
-            newest = now.first;
-            newestTime = now.second.modified;
-        }
-    }
+    std::string newest = writtenFileName(watch.files, kMaxWatchedEntries);
     if (newest.empty()) return {};
     return watch.relativeFolder.empty() ? newest : watch.relativeFolder + "/" + newest;
 }
@@ -702,9 +672,9 @@ std::string ServedSession::exportFailure(const ExportWatch &watch) const {
     std::string folder =
         watch.relativeFolder.empty() ? "the content directory" : "the folder \"" + watch.relativeFolder + "\"";
     std::error_code failed;
-    if (!std::filesystem::is_directory(watch.folder, failed))
+    if (!std::filesystem::is_directory(watch.files.folder, failed))
         return "The export was not written: " + folder + " does not exist";
-    if (::access(watch.folder.c_str(), W_OK) != 0) return "The export was not written: " + folder + " is not writable";
+    if (::access(watch.files.folder.c_str(), W_OK) != 0) return "The export was not written: " + folder + " is not writable";
     return {};
 }
 

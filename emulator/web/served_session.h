@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/written_file_watch.h"
 #include "web/panel_changes.h"
 #include "web/picker_state.h"
 #include "web/published_state.h"
@@ -147,18 +148,11 @@ class ServedSession {
     using Clock = std::chrono::steady_clock;
 
   public:
-    struct FileMark {
-        uint64_t inode = 0, size = 0;
-        int64_t modified = 0;
-        bool operator==(const FileMark &) const = default;
-    };
     // The folder a file requester's answer names, as it was before the
     // module wrote there: the file the module wrote is the one that changed.
     struct ExportWatch {
-        std::string folder;         // the answer's folder
-        std::string relativeFolder; // the same, as the page named it
-        std::string stem;           // the answer's file name; the module may add to it
-        std::vector<std::pair<std::string, FileMark>> before;
+        WrittenFileWatch files;     // the answer's folder; the module may add to its file name
+        std::string relativeFolder; // the same folder, as the page named it
     };
 
   private:

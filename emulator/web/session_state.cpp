@@ -1,13 +1,17 @@
 // The session's parts of the state, read again only where they may differ.
 #include "web/session_state.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "lwglobsrv.h"
 #include "scene/text_blocks.h"
+#include "session/editor_screen.h"
+#include "session/instance_picker.h"
 #include "session/panel_reader.h"
 #include "session/session.h"
 #include "ui/panel_surface.h"
@@ -96,6 +100,61 @@ json panelObject(const Panel &panel) {
             {"controls", std::move(controls)}};
 }
 
+// The rows the open editor's item list shows, read from the editor's data:
+// the IDs of its current tab as the instance saves them, from the list's top
+// row on, each with the name of the scene's item of that ID or marked
+// missing when no item has it. The current tab and the top row are where a
+// tab's items agree with the rows drawn.
+json editorRows(Session &host, const Panel &panel) {
+    std::vector<DrawnRow> drawn = itemRows(panel);
+    size_t visible = static_cast<size_t>(std::max(visibleItemRows(panel), 0));
+    std::optional<std::string> current;
+    for (const std::unique_ptr<Control> &control : panel.state.controls)
+        if (!current && control->label == kTabNameLabel && control->kind == ControlKind::Edit) current = control->text;
+    auto inked = [](const std::string &text) { return text.find_first_not_of(' ') != std::string::npos; };
+    // Whether the list shows `items` from row `top` on, as drawn: the text
+    // of each row is its item's name, and nothing where no item has the ID.
+    auto shows = [&](const std::vector<uint32_t> &items, size_t top) {
+        size_t next = 0;
+        for (size_t row = 0; top + row < items.size() && row < visible; ++row) {
+            const Item *item = host.scene.find(items[top + row]);
+            std::string name = item != nullptr ? item->name : std::string();
+            bool drawnHere = next < drawn.size() && drawn[next].row == static_cast<int>(row);
+            if (drawnHere ? drawn[next++].text != name : inked(name)) return false;
+        }
+        return next == drawn.size();
+    };
+    for (const std::unique_ptr<MasterInstance> &master : host.instances) {
+        StoredPicker stored;
+        std::string error;
+        if (master->server != kServerName || master->instance == nullptr || !storedPicker(*master, stored, error))
+            continue;
+        for (const StoredTab &tab : stored.tabs) {
+            if (current && tab.name != *current) continue;
+            for (size_t top = 0; top == 0 || top < tab.items.size(); ++top) {
+                if (!shows(tab.items, top)) continue;
+                json rows = json::array();
+                for (size_t row = 0; top + row < tab.items.size() && row < visible; ++row) {
+                    uint32_t id = tab.items[top + row];
+                    const Item *item = host.scene.find(id);
+                    rows.push_back({{"row", row},
+                                    {"id", itemIdText(id)},
+                                    {"name", item != nullptr ? item->name : std::string()},
+                                    {"missing", item == nullptr}});
+                }
+                return rows;
+            }
+        }
+    }
+    // The drawing agrees with no tab the instances save (it lags behind
+    // their data for a moment): the rows as drawn, in their places.
+    json rows = json::array();
+    for (const DrawnRow &row : drawn)
+        rows.push_back(
+            {{"row", row.row}, {"id", nullptr}, {"name", row.text}, {"missing", host.itemNamed(row.text) == nullptr}});
+    return rows;
+}
+
 } // namespace
 
 std::string savedPickers(Session &host) {
@@ -179,13 +238,7 @@ bool SessionView::read(Session &host, bool force) {
         panel_ = dumped(panelObject(*panel));
         panel_.pop_back(); // the frame is added after it
     }
-    json rows = json::array();
-    if (panel != nullptr && panel->state.isOpen) {
-        int row = 0;
-        for (const std::string &name : itemNames(*panel))
-            rows.push_back({{"row", row++}, {"name", name}, {"missing", name.empty() || !hasItemNamed(name)}});
-    }
-    editorItems_ = dumped(rows);
+    editorItems_ = dumped(panel != nullptr && panel->state.isOpen ? editorRows(host, *panel) : json::array());
     return true;
 }
 

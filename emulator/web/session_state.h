@@ -52,6 +52,10 @@ class SessionView {
     // its frame, which the caller adds).
     const std::string &selection() const { return selection_; }
     const std::string &instances() const { return instances_; }
+    // "editorItems": the rows the open editor's item list shows, each
+    // {"row", "id", "name", "missing"}, from the editor's data (the current
+    // tab's item IDs as the instance saves them): an ID no item has keeps
+    // its row, with an empty name and "missing" true.
     const std::string &editorItems() const { return editorItems_; }
     std::string panel(uint64_t frame) const;
 

@@ -238,6 +238,25 @@ bool setAxis(const char *f, const json &v, WebAction &a, std::string &r) {
     return true;
 }
 
+// Each a tab's name or its place in the tab list (0 is the first).
+bool setTabs(const char *f, const json &v, WebAction &a, std::string &r) {
+    if (!checkList(f, v, r)) return false;
+    for (const json &tab : v) {
+        TabPick pick;
+        if (tab.is_string()) {
+            std::string name;
+            if (!readText(f, tab, name, r)) return false;
+            pick.name = std::move(name);
+        } else if (!tab.is_number_integer()) {
+            return fail(r, std::string("each of \"") + f + "\" must be a name or an index");
+        } else if (!readInt(f, tab, 0, kMaxListIndex, pick.index, r)) {
+            return false;
+        }
+        a.tabs.push_back(std::move(pick));
+    }
+    return true;
+}
+
 bool setAnswerKind(const char *f, const json &v, WebAction &a, std::string &r) {
     int index = 0;
     if (!readWord(f, v, {"file", "color"}, index, r)) return false;
@@ -288,6 +307,7 @@ const std::vector<ActionRule> &rules() {
          ActionType::ArrangeFromView,
          {{"view", true, setView}, {"ids", false, setIds}, {"scale", false, setScale}}},
         {"mirror-items", ActionType::MirrorItems, {{"ids", true, setIds}, {"axis", false, setAxis}}},
+        {"settings-to-tabs", ActionType::SettingsToTabs, {{"tabs", false, setTabs}}},
         {"undo", ActionType::Undo, {}},
         {"redo", ActionType::Redo, {}},
     };

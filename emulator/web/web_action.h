@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "session/tab_settings.h"
+
 namespace emu {
 
 // Bodies larger than this are refused before they are read in full.
@@ -47,6 +49,7 @@ enum class ActionType {
     ParentItem,
     ArrangeFromView,
     MirrorItems,
+    SettingsToTabs,
     Undo,
     Redo,
 };
@@ -82,6 +85,7 @@ struct WebAction {
     std::string view;                            // arrange-from-view: front, side or top
     std::optional<double> scale;                 // arrange-from-view (none: fitted)
     std::optional<double> axis;                  // mirror-items (none: the centre line)
+    std::vector<TabPick> tabs;                   // settings-to-tabs (none: every other tab)
 };
 
 // False with `reason` (one line, no trailing newline) for anything but one of

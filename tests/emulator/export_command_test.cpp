@@ -117,6 +117,43 @@ TEST_F(ExportCommand, AppendsTheExtensionToABareName) {
     expectWellFormed(folder / "picker.xml");
 }
 
+// The success line names the file the module wrote, however its rule read
+// the answer: a folder's ".xml" counts, case matters, and a file written again
+// with the same bytes is still the one named, not a neighbour.
+TEST_F(ExportCommand, TheSuccessLineNamesTheFileTheModuleWrote) {
+    fs::create_directories(folder / "set.xml");
+    writeFile(folder / "again.xml.bak", "an older copy");
+    struct Case {
+        std::string answer;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"upper.XML", "upper.XML"},
+        {"mixed.Xml", "mixed.Xml.xml"},
+        {"set.xml/picker", "set.xml/picker"},
+        {"again", "again.xml"},
+        {"again", "again.xml"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_EQ(run("export " + quoted((folder / "hero.lws").string()) + " " + quoted((folder / c.answer).string())),
+                  0)
+            << err;
+        EXPECT_EQ(err, "picker exported: " + (folder / c.written).string() + "\n");
+        EXPECT_EQ(readFile(folder / c.written), kExpected);
+    }
+    EXPECT_EQ(readFile(folder / "again.xml.bak"), "an older copy");
+
+    // A bare name is written, and named, as given: in the current folder.
+    fs::path before = fs::current_path();
+    fs::current_path(folder);
+    int status = run("export hero.lws bare");
+    fs::current_path(before);
+    ASSERT_EQ(status, 0) << err;
+    EXPECT_EQ(err, "picker exported: bare.xml\n");
+    EXPECT_EQ(readFile(folder / "bare.xml"), kExpected);
+}
+
 TEST_F(ExportCommand, FailuresGoToStderrWithAFailingStatus) {
     writeFile(folder / "bare.lws", "LWSC\n5\n\nAddNullObject 10000000 Hips\n");
     struct Case {

@@ -180,6 +180,23 @@ TEST_F(SceneCommands, ObjectsAreFoundUnderTheContentDirectory) {
     }
 }
 
+// A name holding an escape sequence cannot drive the terminal: info shows its
+// control bytes escaped, in full, in the item table and in the picker.
+TEST_F(SceneCommands, InfoEscapesControlBytesOfNames) {
+    const std::string tail(100, 't');
+    std::ofstream(dir / "control.lws") << "LWSC\n5\n\nAddNullObject 10000000 Hips\x1b[2J\x01" + tail + "\n"
+                                       << "Plugin MasterHandler 1 Tessarune\n{ name \"Hero\" }\n"
+                                          "{ tab\n  { name \"Body\" }\n  { itemid\n    { id 268435456 }\n  }\n}\n"
+                                          "EndPlugin\n";
+    Result result = run("info " + (dir / "control.lws").string());
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find('\x01'), std::string::npos) << result.output;
+    const std::string escaped = "Hips\\x1B[2J\\x01" + tail;
+    EXPECT_NE(result.output.find("10000000  object  " + escaped + "  -  "), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("id 268435456  (10000000 " + escaped + ")\n"), std::string::npos) << result.output;
+}
+
 TEST_F(SceneCommands, BadScenesAndOptionsAreReported) {
     std::ofstream(dir / "bad.lws") << "LWSC\n5\nPlugin MasterHandler 1 Tessarune\n{ name \"x }\nEndPlugin\n";
     std::string bad = (dir / "bad.lws").string();

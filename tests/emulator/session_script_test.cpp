@@ -190,6 +190,40 @@ TEST_F(SessionPlayerTest, FailingChecksNameTheLineAndWhatDiffered) {
     }
 }
 
+// A name far longer than any message should hold is quoted in part, with its
+// length, wherever a step that fails while playing names it.
+TEST_F(SessionPlayerTest, FailuresQuoteAHugeNameInPartWithItsLength) {
+    const std::string huge(100000, 'N');
+    const std::string shown = "\"" + huge.substr(0, 80) + "\"... (100000 bytes)";
+    struct Case {
+        std::string step;
+        std::string message; // the reason, after the step's own text
+    };
+    const Case cases[] = {
+        {"select " + huge, "the scene has no item named " + shown},
+        {"move-item " + huge + " 1 1", "the scene has no item named " + shown},
+        {"mirror-items Hips " + huge, "the scene has no item named " + shown},
+        {"click-picker " + huge + " Hips", "the picker has no tab " + shown},
+        {"click-picker Body " + huge, "tab \"Body\" of the picker has no button for " + shown},
+        {"press " + huge, "the panel has no control labelled " + shown},
+        {"expect value " + huge + " 1", "the panel has no control labelled " + shown},
+        {"expect value Width " + huge, "\"Width\" shows \"400\", expected " + shown},
+        {"expect current-tab " + huge, "\"Tab Name\" shows \"Body\", expected " + shown},
+        {"expect selection " + huge, "the scene selection is nothing, expected " + shown},
+        {"expect message " + huge, "no message " + shown + " was shown"},
+        {"expect position " + huge + " 0 0", "the scene has no item named " + shown},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.step.substr(0, 30));
+        std::string error;
+        EXPECT_FALSE(play("load hero.lws\nopen\n" + c.step + "\n", error));
+        EXPECT_LT(error.size(), 500u) << error;
+        EXPECT_EQ(error.rfind("play.tess:3: ", 0), 0u) << error;
+        EXPECT_NE(error.find(": " + c.message), std::string::npos) << error;
+        session.removeAllMasters();
+    }
+}
+
 TEST_F(SessionPlayerTest, StepsActOnTheModuleAndChecksPass) {
     std::string error;
     EXPECT_TRUE(play("load hero.lws\n"

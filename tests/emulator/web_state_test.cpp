@@ -1,8 +1,11 @@
 // The published state of `tessarune serve`: versions per part and per item,
 // the whole state, and the changes after a version, as a page that holds
-// that version receives them.
+// that version receives them; and the editor's rows it publishes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,6 +13,8 @@
 #include <vector>
 
 #include "web/published_state.h"
+#include "web/served_session.h"
+#include "web/web_action.h"
 
 namespace {
 
@@ -121,6 +126,89 @@ TEST(PublishedStateTest, WaitersWakeOnANewVersionAndWhenTheStateEnds) {
     EXPECT_EQ(state.waitForChange(2, std::chrono::seconds(10)), 2u);
     ending.join();
     EXPECT_TRUE(state.ended());
+}
+
+// The rows of the editor's item list as the state publishes them: read from
+// the editor's data, so an ID no item has keeps its row, marked missing, and
+// the rows after it stay in their places (the list draws nothing for it).
+struct EditorRowsFixture : ::testing::Test {
+    std::filesystem::path folder;
+    std::unique_ptr<emu::ServedSession> session;
+
+    // The example scene with the IDs `from` of its picker replaced by `to`.
+    void serve(const std::vector<std::pair<std::string, std::string>> &replaced) {
+        folder = std::filesystem::temp_directory_path() / ("tessarune_rows_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ifstream in(std::filesystem::path(TESSARUNE_SOURCE_DIR) / "examples/hero.lws", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto &[from, to] : replaced) {
+            size_t at = text.find("{ id " + from + " }");
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size() + 7, "{ id " + to + " }");
+        }
+        std::ofstream(folder / "hero.lws", std::ios::binary) << text;
+        session = std::make_unique<emu::ServedSession>(emu::ServeOptions{
+            .scenePath = (folder / "hero.lws").string(), .contentDir = "", .modulePath = TESSARUNE_MODULE_PATH});
+        std::string error;
+        ASSERT_TRUE(session->start(error)) << error;
+    }
+    void TearDown() override {
+        if (session) session->stop();
+        std::filesystem::remove_all(folder);
+    }
+    void act(const std::string &body) {
+        emu::WebAction action;
+        std::string reason;
+        ASSERT_TRUE(emu::decodeAction(body, action, reason)) << body << ": " << reason;
+        emu::ActionReply reply = session->perform(action);
+        ASSERT_TRUE(reply.ok) << body << ": " << reply.message;
+    }
+    json rows() const { return json::parse(session->state())["editorItems"]; }
+};
+
+TEST_F(EditorRowsFixture, AnIdNoItemHasKeepsItsRowMarkedMissing) {
+    // Chest (10000002) of the Body tab and the Mesh tab's only item point at nothing.
+    serve({{"268435458", "268435999"}, {"268435469", "268436000"}});
+    act(R"({"type":"open-editor"})");
+    json body = rows();
+    ASSERT_EQ(body.size(), 12u) << "the list has room for 12 of the tab's 13: " << body.dump();
+    struct Row {
+        int row;
+        const char *id, *name;
+        bool missing;
+    } expected[] = {
+        {0, "10000000", "Hero_Root", false},
+        {1, "10000001", "Hips", false},
+        {2, "1000021F", "", true},
+        {3, "10000003", "Head", false},
+    };
+    for (const Row &want : expected) {
+        const json &row = body[static_cast<size_t>(want.row)];
+        EXPECT_EQ(row["row"], want.row) << row.dump();
+        EXPECT_EQ(row["id"], want.id) << row.dump();
+        EXPECT_EQ(row["name"], want.name) << row.dump();
+        EXPECT_EQ(row["missing"], want.missing) << row.dump();
+    }
+    for (size_t row = 0; row < body.size(); ++row) EXPECT_EQ(body[row]["row"], row);
+
+    // Paged down one row with the scroll bar: the rows start at the tab's second item.
+    act(R"({"type":"mouse","action":"down","x":436,"y":480,"buttons":1})");
+    act(R"({"type":"mouse","action":"up","x":436,"y":480,"buttons":0})");
+    json paged = rows();
+    ASSERT_EQ(paged.size(), 12u) << paged.dump();
+    EXPECT_EQ(paged[0]["name"], "Hips");
+    EXPECT_EQ(paged[1], json::parse(R"({"row":1,"id":"1000021F","name":"","missing":true})"));
+    EXPECT_EQ(paged[2]["name"], "Head");
+    EXPECT_EQ(paged[11]["id"], "1000000C") << "the tab's last item";
+
+    // A tab whose one row is missing: the list draws nothing at all there.
+    act(R"({"type":"mouse","action":"down","x":30,"y":127,"buttons":1})");
+    act(R"({"type":"mouse","action":"up","x":30,"y":127,"buttons":0})");
+    EXPECT_EQ(rows(), json::parse(R"([{"row":0,"id":"10000220","name":"","missing":true}])"));
+
+    act(R"({"type":"close-panel"})");
+    EXPECT_EQ(rows(), json::array()) << "no editor open, no rows";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // workspace, and put back where it was last left (remembered across
 // reloads); at first it stands at the Schematic's top right.
 import { $ } from './dom.js';
+import { send } from './net.js';
 import { remember, remembered } from './page_store.js';
 import { state } from './state.js';
 
@@ -14,6 +15,16 @@ const KEEP_BAR = 60;
 const windowNode = $('editor-pane');
 const workspace = $('workspace');
 const bar = windowNode.querySelector('.window-bar');
+// The current tab's settings to every other tab: the session drives the
+// editor's own controls, so the module's rules apply; one undo step.
+const settingsButton = document.createElement('button');
+settingsButton.type = 'button';
+settingsButton.id = 'settings-to-tabs';
+settingsButton.textContent = 'Settings to all tabs';
+settingsButton.title = "Give every other tab the current tab's sizes, margins, colours and flags";
+bar.insertBefore(settingsButton, $('panel-close'));
+settingsButton.addEventListener('click', () => send({ type: 'settings-to-tabs' }));
+
 let place = remembered(KEY, { x: null, y: null }); // the window's corner in the workspace
 let shown = false;
 const watchers = [];

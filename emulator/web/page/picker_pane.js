@@ -242,8 +242,8 @@ $('picker-file').addEventListener('keydown', (event) => {
 
 $('picker-live').addEventListener('click', () => send({ type: 'open-picker' }));
 
-// The rows of the open editor's item list; an item gone from the scene is
-// marked missing.
+// The rows the open editor's item list shows, each in its place; an ID no
+// item of the scene has is listed by the ID and marked missing.
 function renderTabItems() {
   const rows = state.editorItems || [];
   $('tab-items-pane').hidden = !(state.panel && state.panel.open);
@@ -253,9 +253,10 @@ function renderTabItems() {
   $('tab-item-rows').replaceChildren(...rows.map((row) => {
     const node = document.createElement('li');
     node.dataset.row = row.row;
+    if (row.id) node.dataset.id = row.id;
     const name = document.createElement('span');
     name.className = 'name';
-    name.textContent = row.name || '(no name)';
+    name.textContent = row.name || (row.missing && row.id ? row.id : '(no name)');
     node.append(name);
     if (row.missing) {
       node.className = 'missing';
