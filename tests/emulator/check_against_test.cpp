@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "command_folder.h"
 #include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quoted(const std::string &text) { return "'" + text + "'"; }
 
 // Items 10000000 to 10000004 in turn; the tabs' buttons lie apart.
 const std::string kScene = "LWSC\n3\n\n"
@@ -56,28 +55,7 @@ std::string edited(std::string text, const std::vector<Edit> &edits) {
     return text;
 }
 
-struct CheckAgainst : ::testing::Test {
-    fs::path folder;
-    std::string out, err;
-
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("tessarune-check-against-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string path(const std::string &name) const { return quoted((folder / name).string()); }
-
-    int run(const std::string &arguments) {
-        std::string command = quoted(TESSARUNE_CLI_PATH) + " " + arguments + " >" + path("out") + " 2>" + path("err");
-        int status = std::system(command.c_str());
-        out = readFile(folder / "out");
-        err = readFile(folder / "err");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
+struct CheckAgainst : CommandFolder {};
 
 TEST_F(CheckAgainst, ReportsWhatTheButtonsSelectOtherwiseThanWhenExported) {
     writeFile(folder / "hero.lws", kScene);

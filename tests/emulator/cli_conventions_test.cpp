@@ -18,42 +18,20 @@
 #include <vector>
 
 #include "files/quoted_text.h"
+#include "command_folder.h"
 #include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string &text) { return "'" + text + "'"; }
-
 const std::vector<std::string> kCommands = {"info", "export", "convert", "render", "run", "preview", "check", "serve"};
 
-struct CliConventions : ::testing::Test {
-    fs::path folder;
-    std::string out, err;
-
+struct CliConventions : CommandFolder {
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tessarune-conventions-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        CommandFolder::SetUp();
         fs::copy_file(fs::path(TESSARUNE_SOURCE_DIR) / "examples" / "hero.lws", folder / "hero.lws");
         writeFile(folder / "quiet.tess", "load hero.lws\nexpect instances 1\n");
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string path(const std::string &name) const { return quoted((folder / name).string()); }
-
-    // `stdoutTo` replaces the capture of stdout, e.g. ">/dev/full".
-    int run(const std::string &arguments, const std::string &stdoutTo = {}, const std::string &environment = {}) {
-        std::string command = environment + " " + quoted(TESSARUNE_CLI_PATH) + " " + arguments + " " +
-                              (stdoutTo.empty() ? ">" + path("out") : stdoutTo) + " 2>" + path("err");
-        int status = std::system(command.c_str());
-        out = readFile(folder / "out");
-        err = readFile(folder / "err");
-        fs::remove(folder / "out");
-        fs::remove(folder / "err");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 

@@ -11,13 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "command_folder.h"
 #include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quoted(const std::string &text) { return "'" + text + "'"; }
 
 // The Schematic puts Hips at the lower left and Hand L at the upper right.
 const std::string kScene = "LWSC\n"
@@ -71,28 +70,10 @@ const std::string kExpected = "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\r
                               "</docroot>\r\n"
                               "<!--EOF-->\r\n";
 
-struct ExportCommand : ::testing::Test {
-    fs::path folder;
-    std::string out, err;
-
+struct ExportCommand : CommandFolder {
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tessarune-cli-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        CommandFolder::SetUp();
         writeFile(folder / "hero.lws", kScene);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    int run(const std::string &arguments) {
-        std::string command = quoted(TESSARUNE_CLI_PATH) + " " + arguments + " >" + quoted((folder / "out").string()) +
-                              " 2>" + quoted((folder / "err").string());
-        int status = std::system(command.c_str());
-        out = readFile(folder / "out");
-        err = readFile(folder / "err");
-        fs::remove(folder / "out");
-        fs::remove(folder / "err");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void expectWellFormed(const fs::path &path) {
         EXPECT_EQ(std::system(("xmllint --noout " + quoted(path.string())).c_str()), 0) << path;

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "command_folder.h"
 #include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string quoted(const std::string &text) { return "'" + text + "'"; }
 
 // Hips and Hand L exist; 10000007 does not, and two items are named Arm.
 const std::string kScene = "LWSC\n5\n\n"
@@ -58,29 +57,10 @@ const std::string kItems = "LWSC\n5\n\n"
 constexpr uint32_t kHips = 0x10000000, kHand = 0x10000001, kArm = 0x10000002, kLeg = 0x10000004;
 constexpr uint32_t kGone = 0x10000007;
 
-struct PickerCommands : ::testing::Test {
-    fs::path folder;
-    std::string out, err;
-
+struct PickerCommands : CommandFolder {
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("tessarune-picker-cli-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        CommandFolder::SetUp();
         writeFile(folder / "hero.lws", kScene);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string path(const std::string &name) const { return quoted((folder / name).string()); }
-
-    int run(const std::string &arguments) {
-        std::string command = quoted(TESSARUNE_CLI_PATH) + " " + arguments + " >" + path("out") + " 2>" + path("err");
-        int status = std::system(command.c_str());
-        out = readFile(folder / "out");
-        err = readFile(folder / "err");
-        fs::remove(folder / "out");
-        fs::remove(folder / "err");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "editor/editor_panel.h"
 #include "host/host_services.h"
 #include "model/scene_blocks.h"
+#include "picker_reload.h"
 #include "scene/binary_blocks.h"
 #include "servers/servers.h"
 #include "session/session.h"
@@ -70,17 +71,7 @@ struct EditorPanelTest : ::testing::Test {
     }
     // Loads `source` into `target` through the instance's load function, as a
     // scene load does.
-    void loadInPlace(Character *target, Character *source) {
-        std::string tree;
-        emu::BinaryBlockWriter writer(tree);
-        ASSERT_EQ(savePicker(source, writer.state()), nullptr);
-        writer.finish();
-        size_t offset = 0;
-        std::string reason;
-        ASSERT_TRUE(emu::checkBinaryBlocks(tree, offset, reason)) << offset << ": " << reason;
-        emu::BinaryBlockReader reader(tree);
-        ASSERT_EQ(funcs.load(target, reader.state()), nullptr);
-    }
+    void loadInPlace(Character *target, Character *source) { loadThroughInstance(funcs, target, source); }
 };
 
 TEST_F(EditorPanelTest, OpensCentredWithEveryControlInItsPlace) {

@@ -10,6 +10,7 @@
 #include "editor/editor_panel.h"
 #include "host/host_services.h"
 #include "model/scene_blocks.h"
+#include "picker_reload.h"
 #include "scene/binary_blocks.h"
 #include "servers/servers.h"
 #include "session/session.h"
@@ -51,17 +52,7 @@ struct EditorReloadTest : ::testing::Test {
         return tab;
     }
     // `source` saved and loaded into `shown` through the instance's load function.
-    void loadInPlace() {
-        std::string tree;
-        emu::BinaryBlockWriter writer(tree);
-        ASSERT_EQ(savePicker(source, writer.state()), nullptr);
-        writer.finish();
-        size_t offset = 0;
-        std::string reason;
-        ASSERT_TRUE(emu::checkBinaryBlocks(tree, offset, reason)) << offset << ": " << reason;
-        emu::BinaryBlockReader reader(tree);
-        ASSERT_EQ(funcs.load(shown, reader.state()), nullptr);
-    }
+    void loadInPlace() { loadThroughInstance(funcs, shown, source); }
 };
 
 TEST_F(EditorReloadTest, TheFieldsShowTheLoadedPicker) {
