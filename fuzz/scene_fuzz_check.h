@@ -128,7 +128,7 @@ inline std::string writeScene(const ReadScene &scene, emu::SceneForm form, bool 
         layout, form,
         [&](const emu::SceneSegment &block, const LWSaveState *state) {
             Character *character = bySegment[static_cast<size_t>(&block - layout.segments.data())];
-            if (character == nullptr) broken("a block without its body", block.text);
+            if (character == nullptr) broken("a block without its body", std::string(block.text.view()));
             if (bodies) savePicker(character, state);
         },
         [&out](std::string_view piece) { out += piece; });
@@ -160,7 +160,7 @@ inline std::string sceneSummary(const ReadScene &scene) {
 inline std::string withoutBodies(std::string_view bytes, const emu::SceneFileLayout &layout) {
     std::string out;
     size_t at = 0;
-    auto take = [&](const std::string &part, const char *what) {
+    auto take = [&](std::string_view part, const char *what) {
         if (bytes.substr(at, part.size()) != part) broken(what, std::string(bytes.substr(at, 80)));
         at += part.size();
         out += part;
@@ -177,7 +177,7 @@ inline std::string withoutBodies(std::string_view bytes, const emu::SceneFileLay
             closing = at + line.offset;
             return false;
         });
-        if (closing == std::string_view::npos) broken("a block without its EndPlugin line", segment.text);
+        if (closing == std::string_view::npos) broken("a block without its EndPlugin line", std::string(segment.text.view()));
         at = closing;
         take(segment.closing, "an EndPlugin line is not the bytes read");
     }

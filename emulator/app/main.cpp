@@ -19,6 +19,7 @@
 #include "app/render_command.h"
 #include "app/run_command.h"
 #include "app/serve_command.h"
+#include "files/mapped_input.h"
 #include "files/quoted_text.h"
 
 namespace {
@@ -70,6 +71,7 @@ int main(int argc, char **argv) {
     // the error path reports it and removes the temporary file, instead of
     // the process being killed halfway.
     std::signal(SIGXFSZ, SIG_IGN);
+    emu::reportCutShortInputs();
     CLI::App app{"Tessarune: a character picker for LightWave Layout, run in the Layout emulator."};
     app.name("tessarune");
     app.require_subcommand(1);

@@ -396,7 +396,7 @@ bool addNullObject(Scene &scene, const std::string &name, uint32_t parent, uint3
             at = lines.items.front().declaration.at;
         else
             at = lines.boundaries.back().at;
-        const std::string &text = layout.segments[at.segment].text;
+        std::string_view text = layout.segments[at.segment].text;
         std::string before = at.offset > 0 && text[at.offset - 1] != '\n' ? layout.eol : "";
         std::string section =
             before + "AddNullObject " + (withId ? hexWord(added, lower) + " " : "") + name + layout.eol;

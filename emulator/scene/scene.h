@@ -12,6 +12,7 @@
 
 #include "lwtypes.h"
 #include "scene/item_id_index.h"
+#include "scene/scene_text.h"
 
 namespace emu {
 
@@ -25,7 +26,7 @@ enum class SceneForm { AsLoaded, Text, Binary };
 // is its "Plugin MasterHandler N Tessarune" line, the body is written by the
 // instance's save function, then `closing` (the "EndPlugin" line) follows.
 struct SceneSegment {
-    std::string text;
+    SceneText text;
     const MasterInstance *instance = nullptr;
     std::string closing;
     std::string eol = "\n"; // line ending used inside the block

@@ -128,7 +128,7 @@ bool readBinaryScene(const SceneSource &sceneSource, uint64_t fileSize, const st
             ensurePlain();
             SceneSegment &plain = layout.segments.back();
             size_t before = plain.text.size();
-            if (!source.append(plain.text, length, fileName, error)) return false;
+            if (!source.append(plain.text.edit(), length, fileName, error)) return false;
             std::string_view data = std::string_view(plain.text).substr(before);
             size_t failedOffset = 0;
             bool read = forEachLine(data, lineNumber, [&](const SceneLine &line) {
@@ -195,7 +195,8 @@ bool readBinaryScene(const SceneSource &sceneSource, uint64_t fileSize, const st
                                      fileName + ": byte " + std::to_string(content - 8),
                                      {},
                                      tree,
-                                     std::move(storage)});
+                                     std::move(storage),
+                                     {}});
             scanner.countMasterHandler();
             insertion.masterEnded(layout, layout.segments.size(), 0);
         } else {

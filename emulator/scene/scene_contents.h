@@ -17,9 +17,11 @@ struct PluginBody {
     std::string where;     // "FILE:LINE" or "FILE: byte N", for messages
     TextBlocks text;       // text form: checked, to be read through a TextBlockReader
     std::string_view tree; // binary form
-    // The text form's bytes, which `text` points into: the body's alone,
+    // The binary form's bytes, which `tree` points into: the body's alone,
     // which nothing reads again once it is loaded.
     std::unique_ptr<std::string> storage;
+    // What holds the bytes `text` points into (the scene's own).
+    std::shared_ptr<const void> held;
 };
 
 struct SceneFileContents {

@@ -1,10 +1,11 @@
 // Where a scene reader gets its bytes: a file read a piece at a time, or
-// bytes in memory, behind one callback.
+// bytes in memory, behind one callback; or bytes held in place.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,19 @@ namespace emu {
 // bytes at `into` and sets `got`, 0 at the end; false with `error`, the whole
 // message, when they cannot be had.
 using SceneSource = std::function<bool(char *into, size_t room, size_t &got, std::string &error)>;
+
+// Bytes that stay where they are for as long as something holds `keeper`:
+// a mapped file, or a buffer of their own.
+struct HeldBytes {
+    std::shared_ptr<const void> keeper;
+    std::string_view bytes;
+};
+
+// A held copy of `bytes`.
+inline HeldBytes heldCopy(std::string_view bytes) {
+    auto copy = std::make_shared<const std::string>(bytes);
+    return {copy, *copy};
+}
 
 // The bytes of a scene already in memory, which must outlive the source.
 inline SceneSource memorySource(std::string_view bytes) {

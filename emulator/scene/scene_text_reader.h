@@ -13,14 +13,17 @@ namespace emu {
 
 // The blocks of `server` ("Plugin MasterHandler N SERVER") are the module's:
 // their bodies are checked and handed over. False with `error` as
-// "FILE:LINE: reason". At most `size` bytes are taken from `source`. Each
-// plain segment and each body is read straight into a buffer of its own, so
-// that a scene is held once and its bytes are never moved; the bodies'
-// buffers are in `contents`.
+// "FILE:LINE: reason". The plain segments and the bodies are views into
+// `bytes`, which they hold.
+bool readTextScene(const HeldBytes &bytes, const std::string &fileName, std::string_view server,
+                   SceneFileContents &contents, std::string &error);
+
+// The same for at most `size` bytes taken from `source` into a buffer that
+// the scene then holds.
 bool readTextScene(const SceneSource &source, uint64_t size, const std::string &fileName, std::string_view server,
                    SceneFileContents &contents, std::string &error);
 
-// The same for a scene in memory; `contents` takes copies.
+// The same for a scene in memory, of which the scene holds a copy.
 bool readTextScene(std::string_view bytes, const std::string &fileName, std::string_view server,
                    SceneFileContents &contents, std::string &error);
 

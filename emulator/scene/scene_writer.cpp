@@ -96,17 +96,26 @@ void addNewBlocks(const InstanceBlocks &blocks, const std::vector<const MasterIn
     }
     if (fresh.empty()) return;
     SceneSegment &plain = layout.segments[layout.insertSegment];
-    std::string before = plain.text.substr(0, layout.insertOffset);
-    std::string after = plain.text.substr(layout.insertOffset);
+    SceneText before = plain.text.substr(0, layout.insertOffset);
+    SceneText after = plain.text.substr(layout.insertOffset);
     // A new block starts a line of its own, even after a last line that had
     // no line end (in the plain text, or the closing of a block before, or
     // a plain text before kept chunks).
-    std::string *lineBefore = &before;
-    for (size_t s = layout.insertSegment; lineBefore->empty() && s-- > 0;)
-        lineBefore = layout.segments[s].isBlock() ? &layout.segments[s].closing : &layout.segments[s].text;
-    if (!lineBefore->empty() && lineBefore->back() != '\n')
-        *lineBefore += lineBefore->back() == '\r' ? std::string("\n") : layout.eol;
-    if (layout.blankAfterInsert) after.insert(0, layout.eol);
+    SceneText *plainBefore = &before;
+    std::string *closingBefore = nullptr;
+    std::string_view lineBefore = before;
+    for (size_t s = layout.insertSegment; lineBefore.empty() && s-- > 0;) {
+        SceneSegment &segment = layout.segments[s];
+        plainBefore = segment.isBlock() ? nullptr : &segment.text;
+        closingBefore = segment.isBlock() ? &segment.closing : nullptr;
+        lineBefore = segment.isBlock() ? std::string_view(segment.closing) : segment.text.view();
+    }
+    if (!lineBefore.empty() && lineBefore.back() != '\n') {
+        std::string end = lineBefore.back() == '\r' ? std::string("\n") : layout.eol;
+        if (plainBefore != nullptr) *plainBefore += end;
+        if (closingBefore != nullptr) *closingBefore += end;
+    }
+    if (layout.blankAfterInsert) after = SceneText(layout.eol + std::string(after.view()));
     std::vector<SceneSegment> inserted;
     inserted.push_back({before, nullptr, {}, {}, plain.kept});
     for (size_t i = 0; i < fresh.size(); ++i) {
@@ -148,8 +157,10 @@ void appendChunkHeader(std::string &out, LWID id, size_t length) {
 
 // A frame line of a PLUG chunk always ends in a line end, also where the
 // text form had none (an EndPlugin as the file's last line).
-std::string framed(const std::string &line, const std::string &eol) {
-    return line.empty() || line.back() != '\n' ? line + (line.empty() || line.back() != '\r' ? eol : "\n") : line;
+std::string framed(std::string_view line, const std::string &eol) {
+    std::string frame(line);
+    if (line.empty() || line.back() != '\n') frame += line.empty() || line.back() != '\r' ? eol : "\n";
+    return frame;
 }
 
 } // namespace

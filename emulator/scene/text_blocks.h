@@ -70,9 +70,9 @@ int decodeString(std::string_view escaped, char *buffer, int limit);
 void appendQuoted(std::string &out, std::string_view text);
 
 // What becomes of the text a TextBlockReader has walked past: kept, or, in a
-// buffer of the caller's own that nothing reads again, handed back to the
-// system page by page, so that a large body and what is loaded from it are
-// not held at once.
+// buffer or private file mapping of the caller's own that nothing reads
+// again, handed back to the system page by page, so that a large body and
+// what is loaded from it are not held at once.
 enum class WalkedText { Kept, HandedBack };
 
 // An LWLoadState over the text of checked blocks, read as it is walked: a

@@ -8,6 +8,7 @@
 
 #include "files/atomic_file.h"
 #include "files/input_file.h"
+#include "files/mapped_input.h"
 #include "scene/binary_blocks.h"
 #include "scene/object_points.h"
 #include "scene/scene_binary_reader.h"
@@ -26,7 +27,8 @@ void loadInstanceBlock(MasterInstance &master, const PluginBody &body, std::vect
         BinaryBlockReader reader(body.tree);
         error = master.funcs.load(master.instance, reader.state());
     } else {
-        TextBlockReader reader(body.text, body.storage != nullptr ? WalkedText::HandedBack : WalkedText::Kept);
+        // Nothing reads a body's bytes again once it is loaded.
+        TextBlockReader reader(body.text, body.held != nullptr ? WalkedText::HandedBack : WalkedText::Kept);
         error = master.funcs.load(master.instance, reader.state());
     }
     if (error != nullptr) log.push_back(body.where + ": the instance's load function answered: " + error);
@@ -58,6 +60,7 @@ bool Session::adoptScene(SceneFileContents &contents, std::string &error) {
 
     for (size_t i = 0; i < created.size(); ++i)
         contents.scene.file.segments[contents.bodies[i].segment].instance = created[i];
+    sceneFile_.reset();
     scene = std::move(contents.scene);
     history.clear(); // the states before belong to another scene
     for (size_t i = 0; i < created.size(); ++i) loadInstanceBlock(*created[i], contents.bodies[i], log);
@@ -67,8 +70,8 @@ bool Session::adoptScene(SceneFileContents &contents, std::string &error) {
 
 std::string Session::saveScene(SceneForm form) { return writeScene(scene, *this, form); }
 
-// Either form is read from the file a piece at a time into the buffers it
-// is kept in.
+// A text file is mapped and read in place where it can be, else read whole;
+// a binary one is read a piece at a time into the buffers it is kept in.
 bool Session::loadSceneFile(const std::string &path, std::string &error) {
     int fd = -1;
     uint64_t size = 0;
@@ -87,15 +90,31 @@ bool Session::loadSceneFile(const std::string &path, std::string &error) {
         return true;
     };
     SceneFileContents contents;
-    bool read = isBinaryScene(std::string_view(magic, got))
-                    ? readBinaryScene(source, size, path, kServerName, contents, error)
-                    : readTextScene(source, size, path, kServerName, contents, error);
+    std::shared_ptr<const MappedInput> mapped;
+    bool read = false;
+    if (isBinaryScene(std::string_view(magic, got))) {
+        read = readBinaryScene(source, size, path, kServerName, contents, error);
+    } else {
+        std::string unmapped;
+        if (sceneTextInPlace && size > 0) mapped = MappedInput::map(fd, size, path, unmapped);
+        read = mapped != nullptr ? readTextScene(HeldBytes{mapped, mapped->bytes()}, path, kServerName, contents, error)
+                                 : readTextScene(source, size, path, kServerName, contents, error);
+    }
     if (!read || !adoptScene(contents, error)) return false;
+    sceneFile_ = std::move(mapped);
     resolveObjectPoints(scene, std::filesystem::path(path).parent_path().string(), contentDirectory);
     return true;
 }
 
+bool Session::sceneFileIntact(std::string &error) const {
+    if (sceneFile_ == nullptr || sceneFile_.use_count() == 1 || sceneFile_->unchanged()) return true;
+    error = sceneFile_->path() +
+            ": changed on disk since it was loaded, and the scene's unedited lines are read from it: load it again";
+    return false;
+}
+
 bool Session::saveSceneFile(const std::string &path, std::string &error, SceneForm form) {
+    if (!sceneFileIntact(error)) return false;
     AtomicFile file;
     if (!file.open(path, error)) return false;
     writeScene(scene, *this, form, [&file](std::string_view piece) { file.write(piece); });

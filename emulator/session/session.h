@@ -34,6 +34,7 @@
 namespace emu {
 
 struct SceneFileContents;
+class MappedInput;
 
 struct Panel;
 struct Control;
@@ -73,6 +74,11 @@ class Session final : private ServiceHost, private InstanceBlocks {
     // are found beside the scene or under the content directory.
     bool loadScene(std::string_view bytes, const std::string &fileName, std::string &error);
     bool loadSceneFile(const std::string &path, std::string &error);
+    // A text scene file's lines are read in place, from the system's cache
+    // of the file, and stay there until they are edited: a save checks that
+    // the file is still as it was read. A session that lives on (a server)
+    // takes its own copy instead, so that the file may change under it.
+    bool sceneTextInPlace = true;
     // The scene's bytes: every part of the loaded file that is not one of the
     // module's blocks as it was read, each instance's block through its save
     // function, instances added since the load in new blocks after the last
@@ -190,6 +196,9 @@ class Session final : private ServiceHost, private InstanceBlocks {
     // Makes a scene read in full the session's, with its instances created
     // and loaded; false with `error`, changing nothing, when one cannot be.
     bool adoptScene(SceneFileContents &contents, std::string &error);
+    // False with `error` when the scene's text views a file that was written
+    // or cut short since it was read.
+    bool sceneFileIntact(std::string &error) const;
     // The state as a save would write it, captured now or, while nothing
     // changed since the last capture, that one; and one restored in place.
     SharedState captureState();
@@ -211,6 +220,7 @@ class Session final : private ServiceHost, private InstanceBlocks {
     void saveBlock(const MasterInstance *master, const LWSaveState *state) const override;
 
     std::unique_ptr<ModuleServers> module_;
+    std::shared_ptr<const MappedInput> sceneFile_; // the mapped scene file the scene's text may view
     LWInterfaceInfo interfaceInfo_{}; // this session's, rebuilt at each request
     std::vector<LWItemID> selected_;
     uint64_t changes_ = 0;

@@ -173,6 +173,7 @@ bool Session::restoreState(const HistoryState &state, std::string &error) {
     }
 
     std::vector<uint32_t> selection = std::move(scene.selection);
+    sceneFile_.reset();
     scene = std::move(contents.scene);
     for (uint32_t id : selection)
         if (scene.find(id) != nullptr) scene.addToSelection(id);

@@ -562,6 +562,7 @@ void ServedSession::run(std::promise<std::string> started) {
     // The session lives on this thread, current from its construction on;
     // every call into the module is made from here.
     Session host;
+    host.sceneTextInPlace = false; // the session outlives any one state of the file
     host_ = &host;
     std::string error;
     std::error_code ignored;

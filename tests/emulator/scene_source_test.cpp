@@ -28,7 +28,7 @@ std::string summary(const emu::SceneFileContents &contents) {
     out << "eol " << layout.eol.size() << " insert " << layout.insertSegment << " " << layout.insertOffset << " "
         << layout.blankAfterInsert << " masters " << layout.masterHandlers << "\n";
     for (const emu::SceneSegment &segment : layout.segments)
-        out << "segment [" << segment.text << "][" << segment.closing << "][" << segment.eol << "]\n";
+        out << "segment [" << segment.text.view() << "][" << segment.closing << "][" << segment.eol << "]\n";
     for (const emu::Item &item : contents.scene.items)
         out << "item " << item.id << " " << item.name << " " << item.parent << " " << item.placed << " " << item.schemaX
             << " " << item.schemaY << " " << item.points << " " << item.flags << "\n";
@@ -168,7 +168,7 @@ TEST(SceneSource, TakesNoMoreThanTheSizeItWasGiven) {
     std::string error;
     ASSERT_TRUE(emu::readTextScene(source, firstItemEnd, "pieces.lws", emu::kServerName, contents, error)) << error;
     EXPECT_EQ(contents.scene.items.size(), 1u);
-    EXPECT_EQ(contents.scene.file.segments.back().text, bytes.substr(0, firstItemEnd));
+    EXPECT_EQ(contents.scene.file.segments.back().text.view(), bytes.substr(0, firstItemEnd));
 }
 
 } // namespace
