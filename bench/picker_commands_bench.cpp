@@ -105,7 +105,7 @@ int main(int argc, char **argv) {
     std::string scene = benchDirectory() + "/scene.lws", picker = benchDirectory() + "/picker.xml";
     std::string png = benchDirectory() + "/picker.png";
     writeScene(scene, items);
-    if (bench::run({tessarune, "export", scene, picker}).status != 0) {
+    if (bench::run({tessarune, "export", "--quiet", scene, picker}).status != 0) {
         std::fprintf(stderr, "tessarune export failed\n");
         return 1;
     }
@@ -117,16 +117,16 @@ int main(int argc, char **argv) {
 
     bool met = true;
     std::string parse = "xmllint --noout " + shellQuoted(picker);
-    bench::Comparison preview = bench::compare({tessarune, "preview", picker, png}, parse, kRuns);
+    bench::Comparison preview = bench::compare({tessarune, "preview", "--quiet", picker, png}, parse, kRuns);
     reportTime("preview", "xmllint --noout", preview);
     met &= reportMemory("preview", preview.commandPeakKiB, pickerBytes, items);
 
-    bench::Comparison all = bench::compare({tessarune, "preview", picker, png, "--all"}, parse, kRuns);
+    bench::Comparison all = bench::compare({tessarune, "preview", "--quiet", picker, png, "--all"}, parse, kRuns);
     reportTime("preview --all", "xmllint --noout", all);
     met &= reportMemory("preview --all", all.commandPeakKiB, pickerBytes, items);
 
     std::string scan = "wc -l " + shellQuoted(scene) + " " + shellQuoted(picker);
-    bench::Comparison check = bench::compare({tessarune, "check", scene}, scan, kRuns);
+    bench::Comparison check = bench::compare({tessarune, "check", "--quiet", scene}, scan, kRuns);
     reportTime("check", "wc -l of the scene and the export", check);
     met &= reportMemory("check", check.commandPeakKiB, sceneBytes + pickerBytes, items);
     std::printf("load after the runs: %s\n", bench::machineLoad().c_str());

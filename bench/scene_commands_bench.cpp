@@ -105,7 +105,7 @@ int main() {
 
     writeFile(at("empty.lws"), "LWSC\n5\n\n");
     writeFile(at("empty.tess"), "load empty.lws\n");
-    long baselineKiB = bench::run({tessarune, "run", at("empty.tess")}).peakKiB;
+    long baselineKiB = bench::run({tessarune, "run", "--quiet", at("empty.tess")}).peakKiB;
 
     bool met = true;
     for (const Size &size : kSizes) {
@@ -117,14 +117,14 @@ int main() {
         std::printf("\n%d null items: a scene of %.1f MB\n", size.items, bytes / 1e6);
 
         bench::Comparison load =
-            bench::compare({tessarune, "run", at("load" + name + ".tess")}, "wc -l " + shellWord(scene));
+            bench::compare({tessarune, "run", "--quiet", at("load" + name + ".tess")}, "wc -l " + shellWord(scene));
         met = figure("  load (run, against wc -l)", load, 5.0, size.targeted) && met;
         long grownKiB = load.commandPeakKiB - baselineKiB;
         met = bench::reportMemory("  load peak memory less the process's own", grownKiB, bytes, 1.5) && met;
         std::printf("  load peak memory of the whole process: %.1f MiB = %.2fx the file\n",
                     load.commandPeakKiB / 1024.0, load.commandPeakKiB * 1024.0 / bytes);
 
-        bench::Comparison convert = bench::compare({tessarune, "convert", "--text", scene, at("converted.lws")},
+        bench::Comparison convert = bench::compare({tessarune, "convert", "--quiet", "--text", scene, at("converted.lws")},
                                                    "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) +
                                                        " conv=fsync status=none");
         met = bench::report("  convert --text (against dd conv=fsync)", convert, 2.0) && met;
@@ -134,13 +134,13 @@ int main() {
         }
 
         std::string binary = at("scene" + name + ".lwsb");
-        bench::Comparison toBinary = bench::compare({tessarune, "convert", "--binary", scene, binary},
+        bench::Comparison toBinary = bench::compare({tessarune, "convert", "--quiet", "--binary", scene, binary},
                                                     "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) +
                                                         " conv=fsync status=none");
         figure("  convert --binary (against dd conv=fsync)", toBinary, 0, false, "no target");
         writeFile(at("loadb" + name + ".tess"), "load scene" + name + ".lwsb\n");
         bench::Comparison loadBinary =
-            bench::compare({tessarune, "run", at("loadb" + name + ".tess")}, "wc -l " + shellWord(binary));
+            bench::compare({tessarune, "run", "--quiet", at("loadb" + name + ".tess")}, "wc -l " + shellWord(binary));
         figure("  load of the binary form (run, against wc -l)", loadBinary, 0, false, "no target");
         std::printf("  load of the binary form, peak memory of the whole process: %.1f MiB = %.2fx the file\n",
                     loadBinary.commandPeakKiB / 1024.0,
@@ -148,12 +148,12 @@ int main() {
         fs::remove(binary, ignored);
 
         std::string xml = at("picker" + name + ".xml");
-        if (bench::run({tessarune, "export", scene, xml}).status != 0) {
+        if (bench::run({tessarune, "export", "--quiet", scene, xml}).status != 0) {
             std::printf("  export failed\n");
             return 1;
         }
         bench::Comparison exported =
-            bench::compare({tessarune, "export", scene, xml}, "wc -l " + shellWord(scene) + " && cat " +
+            bench::compare({tessarune, "export", "--quiet", scene, xml}, "wc -l " + shellWord(scene) + " && cat " +
                                                                   shellWord(xml) + " > " + shellWord(at("copied.xml")));
         std::printf("  export: %.1f MB of XML\n", static_cast<double>(fs::file_size(xml)) / 1e6);
         met = figure("  export (against wc -l and cat of the XML)", exported, 4.0, size.targeted) && met;

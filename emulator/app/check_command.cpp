@@ -71,8 +71,7 @@ bool checkScene(const CheckOptions &options, std::vector<PickerCheck> &checks, s
     SceneNames names(session.scene);
     for (const std::unique_ptr<MasterInstance> &master : session.instances) {
         if (master->server != kServerName || master->instance == nullptr) continue;
-        StoredPicker stored;
-        if (!storedPicker(*master, stored, error)) break;
+        StoredPicker stored = storedPicker(*master);
         bool first = checks.empty();
         PickerCheck checked;
         if (!checkExported(session, *master, names, stored, first && !options.against.empty() ? &earlier : nullptr,

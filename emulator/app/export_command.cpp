@@ -41,9 +41,7 @@ struct ExportOptions {
 // and leaves out the control bytes of a name; the user learns which items
 // they were.
 void printItemWarnings(const Session &session, MasterInstance &master) {
-    StoredPicker stored;
-    std::string ignored;
-    if (!storedPicker(master, stored, ignored)) return;
+    StoredPicker stored = storedPicker(master);
     std::string warnings = missingItemWarnings(exportWarnings(session.scene, stored));
     std::fwrite(warnings.data(), 1, warnings.size(), stderr);
 }

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace emu {
@@ -30,11 +32,38 @@ inline void preferHugePages(const void *data, size_t size) {
 #endif
 }
 
-// Makes room for `count` elements, the new storage advised as above.
+// Has another thread fault in the pages of [data, data + size), a new
+// buffer this one is about to fill, so that the system's preparing of fresh
+// memory (most of the cost of a first write to it) runs beside the filling
+// instead of inside it. The pages' contents are not touched; a buffer freed
+// meanwhile only makes the other thread's call fail.
+inline void populateAside(void *data, size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr size_t kWorthIt = 16 << 20;
+    if (size < kWorthIt) return;
+    static const auto kPage = static_cast<uintptr_t>(::getpagesize());
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1);
+    if (end <= start) return;
+    try {
+        std::thread([start, end] { ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE); })
+            .detach();
+    } catch (const std::system_error &) {
+        // No thread to spare: the pages are faulted in as they are written.
+    }
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+// Makes room for `count` elements, the new storage advised and populated as
+// above.
 template <typename T> void reserveLarge(std::vector<T> &values, size_t count) {
     if (count <= values.capacity()) return;
     values.reserve(count);
     preferHugePages(values.data(), values.capacity() * sizeof(T));
+    populateAside(values.data() + values.size(), (values.capacity() - values.size()) * sizeof(T));
 }
 
 // Hands back the whole pages inside [data, data + size) of a private

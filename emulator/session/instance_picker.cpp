@@ -18,30 +18,99 @@ namespace emu {
 
 namespace {
 
-std::string_view tokenOf(const TextBlocks &blocks, size_t open) {
-    return blocks.source.substr(blocks.tokens[open].offset, blocks.tokens[open].length);
-}
-
-// The first string of a leaf, decoded; empty when it holds none.
-std::string stringOf(const TextBlocks &blocks, size_t open) {
-    size_t value = open + 1;
-    if (value >= blocks.tokens[open].value || blocks.tokens[value].kind != TextToken::String) return {};
-    char buffer[kNameBufferSize];
-    int stored = decodeString(blocks.source.substr(blocks.tokens[value].offset, blocks.tokens[value].length), buffer,
-                              kNameBufferSize);
-    return stored > 0 ? std::string(buffer, static_cast<size_t>(stored - 1)) : std::string();
-}
-
-// Calls `visit` with each sub-block of `open` (of the whole body for npos).
-template <typename Visit> void eachBlock(const TextBlocks &blocks, size_t open, Visit visit) {
-    size_t begin = open == std::string::npos ? 0 : open + 1;
-    size_t end = open == std::string::npos ? blocks.tokens.size() : blocks.tokens[open].value;
-    for (size_t i = begin; i < end; ++i) {
-        if (blocks.tokens[i].kind != TextToken::Open) continue;
-        visit(i, tokenOf(blocks, i));
-        i = blocks.tokens[i].value;
+// An LWSaveState that keeps, of what a save function writes, the blocks a
+// StoredPicker is made of: the top-level "name", and per top-level "tab" its
+// "name" and the values of the "id" blocks in its "itemid". It reads as the
+// text form would read back: values count only in a leaf, a block opened in
+// a leaf is dropped, a name is a leaf's first value when that is a string
+// (cut to what a name buffer holds), an ID a leaf's first value when that
+// is a number.
+class PickerRecorder {
+  public:
+    explicit PickerRecorder(StoredPicker &picker) : picker_(picker) {
+        state_ = {
+            .ioMode = LWIO_ASCII,
+            .writeData = this,
+            .beginBlk = beginBlk,
+            .endBlk = endBlk,
+            .writeStr = writeStr,
+            .writeI4 = writeI4,
+            .writeU4 = writeU4,
+            .depth = depth,
+        };
     }
-}
+    const LWSaveState *state() const { return &state_; }
+
+  private:
+    // What a block is to the picker.
+    enum Role : uint8_t { Other, CharacterName, Tab, TabName, ItemIds, ItemId };
+    struct Open {
+        bool leaf;
+        bool dropped;
+        bool hasValue = false; // a first value was written
+        Role role = Other;
+    };
+
+    static PickerRecorder &of(void *self) { return *static_cast<PickerRecorder *>(self); }
+
+    Role roleOf(std::string_view token) const {
+        Role parent = open_.empty() ? Other : open_.back().role;
+        if (open_.empty()) return token == "name" ? CharacterName : token == "tab" ? Tab : Other;
+        if (open_.size() == 1 && parent == Tab) return token == "name" ? TabName : token == "itemid" ? ItemIds : Other;
+        if (open_.size() == 2 && parent == ItemIds && token == "id") return ItemId;
+        return Other;
+    }
+
+    static void beginBlk(void *self, const LWBlockIdent *ident, int leaf) {
+        PickerRecorder &recorder = of(self);
+        std::vector<Open> &open = recorder.open_;
+        if (ident == nullptr || (!open.empty() && (open.back().leaf || open.back().dropped))) {
+            open.push_back({false, true});
+            return;
+        }
+        Role role = recorder.roleOf(ident->token != nullptr ? ident->token : "");
+        open.push_back({leaf != 0, false, false, role});
+        if (role == Tab) recorder.picker_.tabs.emplace_back();
+        if (role == CharacterName) recorder.picker_.character.clear();
+        if (role == TabName) recorder.picker_.tabs.back().name.clear();
+    }
+    static void endBlk(void *self) {
+        if (!of(self).open_.empty()) of(self).open_.pop_back();
+    }
+    // The open leaf, when the value is its first; null otherwise.
+    Open *firstValue() {
+        if (open_.empty() || !open_.back().leaf || open_.back().dropped) return nullptr;
+        Open &leaf = open_.back();
+        bool first = !leaf.hasValue;
+        leaf.hasValue = true;
+        return first ? &leaf : nullptr;
+    }
+    static void writeStr(void *self, const char *text) {
+        PickerRecorder &recorder = of(self);
+        Open *leaf = recorder.firstValue();
+        if (leaf == nullptr) return;
+        std::string_view value = text != nullptr ? text : "";
+        value = value.substr(0, kNameBufferSize - 1);
+        if (leaf->role == CharacterName) recorder.picker_.character = value;
+        if (leaf->role == TabName) recorder.picker_.tabs.back().name = value;
+    }
+    static void writeNumber(void *self, uint32_t value, int count) {
+        PickerRecorder &recorder = of(self);
+        Open *leaf = count > 0 ? recorder.firstValue() : nullptr;
+        if (leaf != nullptr && leaf->role == ItemId) recorder.picker_.tabs.back().items.push_back(value);
+    }
+    static void writeI4(void *self, const int32_t *values, int count) {
+        if (values != nullptr) writeNumber(self, static_cast<uint32_t>(values[0]), count);
+    }
+    static void writeU4(void *self, const uint32_t *values, int count) {
+        if (values != nullptr) writeNumber(self, values[0], count);
+    }
+    static int depth(void *self) { return static_cast<int>(of(self).open_.size()); }
+
+    StoredPicker &picker_;
+    std::vector<Open> open_;
+    LWSaveState state_;
+};
 
 Control *exportButton(const Session &session, Panel *&shown) {
     for (Panel *panel : session.screen.panels()) {
@@ -64,42 +133,13 @@ bool wroteExport(const std::string &path, std::string &error) {
 
 } // namespace
 
-bool storedPicker(MasterInstance &master, StoredPicker &picker, std::string &error) {
-    std::string text;
-    if (master.funcs.save != nullptr) {
-        TextBlockWriter writer(text, "\n");
-        master.funcs.save(master.instance, writer.state());
-        writer.finish();
-    }
-    TextBlockParser parser(text);
-    int lineNumber = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string reason;
-        if (!parser.addLine(std::string_view(text).substr(start, end - start), ++lineNumber, reason)) {
-            error = "the instance's data does not read back: line " + std::to_string(lineNumber) + ": " + reason;
-            return false;
-        }
-        start = end + 1;
-    }
-    TextBlocks blocks = parser.take();
+StoredPicker storedPicker(MasterInstance &master) {
     StoredPicker read;
-    eachBlock(blocks, std::string::npos, [&](size_t open, std::string_view token) {
-        if (token == "name") read.character = stringOf(blocks, open);
-        if (token != "tab") return;
-        StoredTab &tab = read.tabs.emplace_back();
-        eachBlock(blocks, open, [&](size_t field, std::string_view fieldToken) {
-            if (fieldToken == "name") tab.name = stringOf(blocks, field);
-            if (fieldToken != "itemid") return;
-            eachBlock(blocks, field, [&](size_t item, std::string_view itemToken) {
-                const TextToken &value = blocks.tokens[item + 1];
-                if (itemToken == "id" && value.kind == TextToken::Number) tab.items.push_back(value.value);
-            });
-        });
-    });
-    picker = std::move(read);
-    return true;
+    if (master.funcs.save != nullptr) {
+        PickerRecorder recorder(read);
+        master.funcs.save(master.instance, recorder.state());
+    }
+    return read;
 }
 
 bool readExport(Session &session, MasterInstance &master, const std::function<bool(const std::string &path)> &read,

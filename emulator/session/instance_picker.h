@@ -11,9 +11,9 @@
 
 namespace emu {
 
-// The character name, tab names and item IDs the instance saves; false with
-// `error` when its data does not read back.
-bool storedPicker(MasterInstance &master, StoredPicker &picker, std::string &error);
+// The character name, tab names and item IDs the instance saves, taken as
+// its save function writes them (as the scene's text form would read back).
+StoredPicker storedPicker(MasterInstance &master);
 
 // Presses "Export" of the editor panel with the requester answered by a
 // temporary file and calls `read` with the file's path before the file is

@@ -131,12 +131,7 @@ void PickerPane::runExport(Session &host, const Inputs &now, const Source &sourc
     if (!source.editor) {
         // The editor gives a picker without tabs one as it opens on it: the
         // pane, which only looks, shows it as it is.
-        StoredPicker stored;
-        if (!storedPicker(*master, stored, error)) {
-            shown_ = false;
-            error_ = error;
-            return;
-        }
+        StoredPicker stored = storedPicker(*master);
         if (stored.tabs.empty()) {
             shown_ = true;
             error_.clear();

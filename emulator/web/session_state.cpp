@@ -125,10 +125,8 @@ json editorRows(Session &host, const Panel &panel) {
         return next == drawn.size();
     };
     for (const std::unique_ptr<MasterInstance> &master : host.instances) {
-        StoredPicker stored;
-        std::string error;
-        if (master->server != kServerName || master->instance == nullptr || !storedPicker(*master, stored, error))
-            continue;
+        if (master->server != kServerName || master->instance == nullptr) continue;
+        StoredPicker stored = storedPicker(*master);
         for (const StoredTab &tab : stored.tabs) {
             if (current && tab.name != *current) continue;
             for (size_t top = 0; top == 0 || top < tab.items.size(); ++top) {

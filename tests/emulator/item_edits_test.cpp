@@ -281,8 +281,7 @@ TEST_F(ItemEditsTest, EveryButtonKeepsItsItemOrGoes) {
             EXPECT_EQ(parentsOf(reloaded.scene), renamedParents);
 
             emu::SceneNames names(reloaded.scene);
-            emu::StoredPicker stored;
-            ASSERT_TRUE(emu::storedPicker(*reloaded.firstPicker(), stored, error)) << error;
+            emu::StoredPicker stored = emu::storedPicker(*reloaded.firstPicker());
             emu::PickerFile current;
             ASSERT_TRUE(emu::readPicker(reloadedBytes, "export", current, error)) << error;
             emu::PickerCheck check = emu::checkPicker(names, stored, &current);

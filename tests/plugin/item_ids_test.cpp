@@ -235,9 +235,7 @@ struct ItemIdsThroughModule : ModuleFixture {
         master->itemFuncs.changeID(master->instance, list.data());
     }
     StoredRows rows() {
-        emu::StoredPicker picker;
-        std::string error;
-        EXPECT_TRUE(emu::storedPicker(*master, picker, error)) << error;
+        emu::StoredPicker picker = emu::storedPicker(*master);
         StoredRows out;
         for (const emu::StoredTab &tab : picker.tabs) out.push_back(tab.items);
         return out;
