@@ -196,7 +196,37 @@ inline void checkWritten(const std::string &written, bool binary, const std::str
         broken(what, "writing the written scene again changes it");
 }
 
+// Everything a text read hands over, as text to compare.
+inline std::string contentsSummary(const emu::SceneFileContents &contents) {
+    const emu::SceneFileLayout &layout = contents.scene.file;
+    std::string out = "eol " + layout.eol + " insert " + std::to_string(layout.insertSegment) + " " +
+                      std::to_string(layout.insertOffset) + " " + std::to_string(layout.blankAfterInsert) + " " +
+                      std::to_string(layout.masterHandlers) + "\n";
+    for (const emu::SceneSegment &segment : layout.segments)
+        out += "segment [" + std::string(segment.text.view()) + "][" + segment.closing + "][" + segment.eol + "]\n";
+    for (const emu::Item &item : contents.scene.items) out += itemText(item) + "\n";
+    for (const auto &[id, file] : contents.scene.objectFiles) out += "file " + std::to_string(id) + " " + file + "\n";
+    for (const emu::PluginBody &body : contents.bodies)
+        out += "body " + std::to_string(body.segment) + " " + body.where + " [" + std::string(body.text.text) + "]\n";
+    return out;
+}
+
+// Read in stretches of a few bytes on several threads, a text scene reads
+// as it does in one, errors included.
+inline void checkStretches(std::string_view bytes) {
+    emu::SceneFileContents whole, stretched;
+    std::string wholeError, stretchedError;
+    bool read = emu::readTextScene(bytes, "fuzz.lws", emu::kServerName, whole, wholeError);
+    bool readStretched = emu::readTextSceneInStretches(emu::heldCopy(bytes), "fuzz.lws", emu::kServerName, stretched,
+                                                       stretchedError, 64);
+    if (read != readStretched || wholeError != stretchedError)
+        broken("read in stretches", wholeError + " / " + stretchedError);
+    if (read && contentsSummary(whole) != contentsSummary(stretched))
+        broken("read in stretches", contentsSummary(stretched));
+}
+
 inline void checkScene(std::string_view bytes, bool binary) {
+    if (!binary) checkStretches(bytes);
     ReadScene scene;
     std::string error;
     if (!readScene(bytes, binary, scene, error)) {

@@ -57,6 +57,20 @@ inline void populateAside(void *data, size_t size) {
 #endif
 }
 
+// Faults in the pages of [data, data + size) now, without touching what
+// they hold; for a thread of its own, beside others doing the same.
+inline void populatePages(void *data, size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    static const auto kPage = static_cast<uintptr_t>(::getpagesize());
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // Makes room for `count` elements, the new storage advised and populated as
 // above.
 template <typename T> void reserveLarge(std::vector<T> &values, size_t count) {

@@ -103,10 +103,21 @@ Item &SceneItemsReader::declare(ItemType type, std::string_view idWord) {
 }
 
 Item &SceneItemsReader::declare(ItemType type, const uint32_t *id) {
-    if (items_.size() == items_.capacity()) reserveLarge(items_, std::max<size_t>(1024, 2 * items_.size()));
-    Item &item = items_.emplace_back();
+    Item *made = nullptr;
+    if (slots_ != nullptr) {
+        overflowed_ = overflowed_ || used_ == slotCount_;
+        if (overflowed_) spare_ = Item();
+        made = overflowed_ ? &spare_ : &slots_[used_++];
+        last_ = overflowed_ ? slotCount_ : used_ - 1;
+    } else {
+        if (items_.size() == items_.capacity()) reserveLarge(items_, std::max<size_t>(1024, 2 * items_.size()));
+        made = &items_.emplace_back();
+        last_ = items_.size() - 1;
+    }
+    Item &item = *made;
     item.type = type;
     uint32_t &counter = counters_[static_cast<int>(type)];
+    derivedIds_ = derivedIds_ || id == nullptr;
     if (id != nullptr) {
         item.id = *id;
     } else if (type == ItemType::Bone) {
@@ -121,7 +132,6 @@ Item &SceneItemsReader::declare(ItemType type, const uint32_t *id) {
     } else if (type == ItemType::Bone) {
         bonesInObject_ += 1;
     }
-    last_ = items_.size() - 1;
     return item;
 }
 
@@ -167,7 +177,7 @@ bool SceneItemsReader::line(SceneKeyword keyword, std::string_view rest, std::st
     default: break;
     }
     if (last_ == SIZE_MAX) return true;
-    Item &item = items_[last_];
+    Item &item = itemAt(last_);
     switch (keyword) {
     case BoneName:
     case LightName:

@@ -27,13 +27,27 @@ class SceneItemsReader {
     std::map<uint32_t, std::string> takeObjectFiles() { return std::move(objectFiles_); }
 
     static bool isDeclaration(std::string_view keyword);
+    // Whether an item was given the ID its place in the file gives it,
+    // having none of its own.
+    bool derivedIds() const { return derivedIds_; }
+
+    // Items are declared into `slots`, `count` items already made, instead
+    // of a list of the reader's own (for one of several readers of one
+    // scene). A declaration past them is read into a spare item and makes
+    // overflowed() true.
+    void declareInto(Item *slots, size_t count) {
+        slots_ = slots;
+        slotCount_ = count;
+    }
+    size_t declaredInto() const { return used_; }
+    bool overflowed() const { return overflowed_; }
 
     // For a reader that knows how far it is: before the item list grows,
     // room for as many items as the `remaining` bytes hold at the rate of
     // the `read` bytes since the first declaration, so that a large list is
     // not copied each time it doubles.
     void expectMore(size_t read, size_t remaining) {
-        if (items_.size() >= 1024 && items_.size() == items_.capacity()) expect(read, remaining);
+        if (slots_ == nullptr && items_.size() >= 1024 && items_.size() == items_.capacity()) expect(read, remaining);
     }
 
   private:
@@ -49,6 +63,13 @@ class SceneItemsReader {
     uint32_t objectIndex_ = 0;
     uint32_t bonesInObject_ = 0;
     size_t last_ = SIZE_MAX; // the item property lines apply to
+    bool derivedIds_ = false;
+    Item *slots_ = nullptr;
+    size_t slotCount_ = 0;
+    size_t used_ = 0;
+    bool overflowed_ = false;
+    Item spare_;
+    Item &itemAt(size_t index) { return slots_ == nullptr ? items_[index] : index < slotCount_ ? slots_[index] : spare_; }
 };
 
 // An item ID as scene lines write it: eight hexadecimal digits, either case.

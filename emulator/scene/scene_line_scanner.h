@@ -34,6 +34,11 @@ class SceneLineScanner {
     // True between lines that are outside any block: a Tessarune block may
     // start here.
     bool atTopLevel() const { return !inPlugin_ && braceDepth_ == 0; }
+    // Whether an item was declared: the first declaration is an event.
+    bool declared() const { return declared_; }
+    // For a reader that starts in the middle of a scene, at a top-level
+    // line, after the first declaration.
+    void resumeAfterDeclaration() { declared_ = true; }
     // What the line just fed was.
     Event event() const { return event_; }
     // A master handler block that the caller reads itself.

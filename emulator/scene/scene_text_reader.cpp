@@ -9,45 +9,84 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
+#include "files/page_advice.h"
 #include "scene/scene_line_scanner.h"
 
 namespace emu {
 
 namespace {
 
+// One stretch of the scene, [from, to), read line by line. The first
+// stretch starts the file; a later one starts at an item declaration and
+// is read as if every line before it had left the scanner outside any
+// block, with an item declared: the caller checks that they did.
 class TextSceneReader {
   public:
-    TextSceneReader(const HeldBytes &bytes, const std::string &fileName, std::string_view server)
-        : held_(bytes), text_(bytes.bytes), fileName_(fileName), server_(server) {
+    TextSceneReader(const HeldBytes &bytes, std::string_view server) : held_(bytes), text_(bytes.bytes), server_(server) {
         result_.scene.file.form = SceneForm::Text;
     }
 
-    bool read(SceneFileContents &contents, std::string &error) {
-        auto fail = [&](int line, const std::string &reason) {
-            error = fileName_ + ":" + std::to_string(line) + ": " + reason;
-            return false;
-        };
-        if (text_.size() >= 0xffffffffu) return fail(1, "file too large");
-        if (text_.empty()) return fail(1, "not a Layout scene (the file is empty)");
-        bool read = forEachLine(text_, 1, [this](const SceneLine &line) {
+    // False with `failedLine_` and `reason_` for a damaged line.
+    bool readStretch(size_t from, size_t to, int firstNumber) {
+        segmentStart_ = from;
+        end_ = to;
+        first_ = from == 0;
+        if (!first_) {
+            scanner_.resumeAfterDeclaration();
+            itemsStart_ = from;
+        }
+        return forEachLineFrom(text_.substr(0, to), from, firstNumber, [this](const SceneLine &line) {
             failedLine_ = line.number;
             if (body_) return bodyLine(line);
-            return line.number == 1 ? firstLine(line) : plainLine(line);
+            if (first_) {
+                first_ = false;
+                return firstLine(line);
+            }
+            return plainLine(line);
         });
-        if (!read) return fail(failedLine_, reason_);
-        if (body_) return fail(blockLine_, "Plugin block without EndPlugin");
-        if (!scanner_.finish(reason_, failedLine_)) return fail(failedLine_, reason_);
-        SceneFileLayout &layout = result_.scene.file;
-        addPlain(text_.size());
-        insertion_.end(layout, text_.size() - segmentStart_);
-        layout.masterHandlers = scanner_.masterHandlers();
+    }
+
+    // After the last stretch: the checks at the end of the file.
+    bool finishFile() {
+        if (body_) {
+            failedLine_ = blockLine_;
+            reason_ = "Plugin block without EndPlugin";
+            return false;
+        }
+        return scanner_.finish(reason_, failedLine_);
+    }
+
+    // The stretch's last plain segment, to byte `to`, and what was read.
+    SceneFileContents take(size_t to) {
+        addPlain(to);
+        result_.scene.file.masterHandlers = scanner_.masterHandlers();
         result_.scene.items = scanner_.items.finish();
         result_.scene.objectFiles = scanner_.items.takeObjectFiles();
-        contents = std::move(result_);
-        return true;
+        return std::move(result_);
     }
+
+    // Where new blocks would go, as the events of this stretch place them:
+    // segment indices count from the stretch's first segment.
+    struct Insertion {
+        bool masterEnded; // else the first item
+        size_t segment;
+        size_t offset;
+    };
+    const std::vector<Insertion> &insertions() const { return insertions_; }
+
+    // What a later stretch assumes of the lines before it.
+    bool endsOutsideBlocks() const { return !body_ && scanner_.atTopLevel(); }
+    bool declared() const { return scanner_.declared(); }
+    bool derivedIds() const { return scanner_.items.derivedIds(); }
+    SceneItemsReader &items() { return scanner_.items; }
+    int failedLine() const { return failedLine_; }
+    const std::string &reason() const { return reason_; }
 
   private:
     // The plain segment from the end of the last block (or the start) to `end`.
@@ -82,15 +121,11 @@ class TextSceneReader {
         SceneFileLayout &layout = result_.scene.file;
         block_.closing = std::string(line.full);
         layout.segments.push_back(std::move(block_));
-        result_.bodies.push_back({layout.segments.size() - 1,
-                                  fileName_ + ":" + std::to_string(blockLine_),
-                                  body_->take(),
-                                  {},
-                                  {},
-                                  held_.keeper});
+        result_.bodies.push_back(
+            {layout.segments.size() - 1, std::to_string(blockLine_), body_->take(), {}, {}, held_.keeper});
         body_.reset();
         segmentStart_ = line.offset + line.full.size();
-        insertion_.masterEnded(layout, layout.segments.size(), 0);
+        insertions_.push_back({true, layout.segments.size(), 0});
         return true;
     }
 
@@ -104,7 +139,7 @@ class TextSceneReader {
         if (!scanner_.line(line.text, at, line.number, reason_)) return false;
         if (scanner_.event() != SceneLineScanner::None) noteEvent(line);
         size_t next = line.offset + line.full.size();
-        scanner_.items.expectMore(next - itemsStart_, text_.size() - next);
+        scanner_.items.expectMore(next - itemsStart_, end_ - next);
         return true;
     }
 
@@ -120,23 +155,24 @@ class TextSceneReader {
     }
 
     [[gnu::noinline]] void noteEvent(const SceneLine &line) {
-        SceneFileLayout &layout = result_.scene.file;
+        size_t segment = result_.scene.file.segments.size();
         if (scanner_.event() == SceneLineScanner::MasterBlockEnded) {
-            insertion_.masterEnded(layout, layout.segments.size(), line.offset + line.full.size() - segmentStart_);
+            insertions_.push_back({true, segment, line.offset + line.full.size() - segmentStart_});
         } else if (scanner_.event() == SceneLineScanner::FirstDeclaration) {
-            insertion_.firstItem(layout, layout.segments.size(), line.offset - segmentStart_);
+            insertions_.push_back({false, segment, line.offset - segmentStart_});
             itemsStart_ = line.offset;
         }
     }
 
     const HeldBytes &held_;
     std::string_view text_;
-    const std::string &fileName_;
     std::string_view server_;
     SceneFileContents result_;
     SceneLineScanner scanner_;
-    InsertionTracker insertion_;
+    std::vector<Insertion> insertions_;
+    bool first_ = true;                   // the next line is the file's first
     size_t segmentStart_ = 0;             // where the plain segment being read starts
+    size_t end_ = 0;                      // where the stretch ends
     size_t itemsStart_ = 0;               // where the first item is declared
     std::optional<TextBlockParser> body_; // while inside a Tessarune block
     SceneSegment block_;
@@ -145,11 +181,214 @@ class TextSceneReader {
     int failedLine_ = 0;
 };
 
+// Large scenes are read in stretches on several threads at once. A stretch
+// after the first starts at a line that declares an item, about where an
+// even share of the file ends.
+constexpr size_t kMaxStretches = 8;
+constexpr size_t kLookFor = 1 << 20; // how far past the share's end a declaration is looked for
+
+size_t declarationAfter(std::string_view text, size_t at) {
+    size_t end = std::min(text.size(), at + kLookFor);
+    const void *newline = at < end ? std::memchr(text.data() + at, '\n', end - at) : nullptr;
+    if (newline == nullptr) return std::string_view::npos;
+    size_t found = std::string_view::npos;
+    forEachLineFrom(text.substr(0, end), static_cast<const char *>(newline) - text.data() + 1, 0,
+                    [&](const SceneLine &line) {
+                        if (line.full.size() == line.text.size()) return false; // cut off at `end`
+                        if (!isDeclarationKeyword(leadingKeyword(line.text))) return true;
+                        found = line.offset;
+                        return false;
+                    });
+    return found;
+}
+
+// Where the stretches start, the first at 0; one stretch for a small file.
+std::vector<size_t> stretchStarts(std::string_view text, size_t stretchBytes) {
+    size_t threads = std::max(1u, std::thread::hardware_concurrency());
+    size_t count = std::min({kMaxStretches, threads, text.size() / std::max<size_t>(1, stretchBytes)});
+    std::vector<size_t> starts = {0};
+    for (size_t i = 1; i < count; ++i) {
+        size_t at = declarationAfter(text, text.size() / count * i);
+        if (at != std::string_view::npos && at > starts.back()) starts.push_back(at);
+    }
+    return starts;
+}
+
+// Joins a stretch's segments, bodies and insertion events to those before it
+// in file order: the plain segment a stretch ends with and the one the next
+// starts with are one stretch of the file.
+void appendStretch(SceneFileContents &all, SceneFileContents &part, const TextSceneReader &reader,
+                   InsertionTracker &insertion, std::string_view text, const std::shared_ptr<const void> &keeper) {
+    SceneFileLayout &layout = all.scene.file, &more = part.scene.file;
+    size_t base = 0, joined = 0;
+    auto segments = more.segments.begin();
+    if (!layout.segments.empty()) {
+        // Both are views into the same bytes, one right after the other.
+        std::string_view before = layout.segments.back().text, after = segments->text;
+        joined = before.size();
+        layout.segments.back().text =
+            SceneText(keeper, text.substr(static_cast<size_t>(before.data() - text.data()), joined + after.size()));
+        base = layout.segments.size() - 1;
+        ++segments;
+    } else {
+        layout.eol = more.eol;
+    }
+    for (; segments != more.segments.end(); ++segments) layout.segments.push_back(std::move(*segments));
+    for (const TextSceneReader::Insertion &event : reader.insertions()) {
+        size_t offset = event.offset + (event.segment == 0 ? joined : 0);
+        if (event.masterEnded)
+            insertion.masterEnded(layout, base + event.segment, offset);
+        else
+            insertion.firstItem(layout, base + event.segment, offset);
+    }
+    for (PluginBody &body : part.bodies) {
+        body.segment += base;
+        all.bodies.push_back(std::move(body));
+    }
+    layout.masterHandlers += more.masterHandlers;
+    for (auto &[id, file] : part.scene.objectFiles) all.scene.objectFiles[id] = std::move(file);
+}
+
+// What a stretch holds at most: its lines (each but the file's last ends
+// in a line end) and the lines that may declare an item, as the scanner
+// tells them (some may lie inside blocks).
+struct StretchCount {
+    size_t lines = 0;
+    size_t declarations = 0;
+};
+
+StretchCount countStretch(std::string_view text, size_t from, size_t to) {
+    StretchCount count;
+    forEachLineFrom(text.substr(0, to), from, 0, [&](const SceneLine &line) {
+        count.lines += 1;
+        size_t at = words::skipBlanks(line.text);
+        if (at < line.text.size() && (line.text[at] == 'A' || line.text[at] == 'L') &&
+            isDeclarationKeyword(leadingKeyword(line.text.substr(at))))
+            count.declarations += 1;
+        return true;
+    });
+    return count;
+}
+
+// Room for `count` items, made on this thread while `threads` threads fault
+// in the pages beforehand (the system's preparing of fresh memory is the
+// most of making them).
+std::vector<Item> madeItems(size_t count, size_t threads) {
+    std::vector<Item> items;
+    reserveLarge(items, count);
+    size_t bytes = count * sizeof(Item), share = bytes / threads + 1;
+    {
+        std::vector<std::jthread> faulting;
+        for (size_t at = 0; at < bytes; at += share)
+            faulting.emplace_back([&items, at, size = std::min(share, bytes - at)] {
+                populatePages(reinterpret_cast<char *>(items.data()) + at, size);
+            });
+    }
+    items.resize(count);
+    return items;
+}
+
+// The stretches' items, each stretch's after the last of the one before.
+void closeGaps(std::vector<Item> &items, const std::vector<size_t> &firsts, const std::vector<size_t> &used) {
+    size_t to = 0;
+    for (size_t i = 0; i < firsts.size(); ++i)
+        for (size_t k = 0; k < used[i]; ++k, ++to)
+            if (firsts[i] + k != to) items[to] = std::move(items[firsts[i] + k]);
+    items.resize(to);
+}
+
 } // namespace
 
 bool readTextScene(const HeldBytes &bytes, const std::string &fileName, std::string_view server,
                    SceneFileContents &contents, std::string &error) {
-    return TextSceneReader(bytes, fileName, server).read(contents, error);
+    return readTextSceneInStretches(bytes, fileName, server, contents, error, kSceneStretchBytes);
+}
+
+bool readTextSceneInStretches(const HeldBytes &bytes, const std::string &fileName, std::string_view server,
+                              SceneFileContents &contents, std::string &error, size_t stretchBytes) {
+    std::string_view text = bytes.bytes;
+    auto fail = [&](int line, const std::string &reason) {
+        error = fileName + ":" + std::to_string(line) + ": " + reason;
+        return false;
+    };
+    if (text.size() >= 0xffffffffu) return fail(1, "file too large");
+    if (text.empty()) return fail(1, "not a Layout scene (the file is empty)");
+
+    std::vector<size_t> starts = stretchStarts(text, stretchBytes);
+    starts.push_back(text.size());
+    size_t count = starts.size() - 1;
+    std::vector<std::unique_ptr<TextSceneReader>> readers;
+    for (size_t i = 0; i < count; ++i) readers.push_back(std::make_unique<TextSceneReader>(bytes, server));
+    std::vector<char> read(count, 0);
+    std::vector<Item> items;
+    std::vector<size_t> firstItems(count, 0), used(count, 0);
+    if (count > 1) {
+        // Each stretch's lines are counted first, for the number of its
+        // first line and room for its items in one list.
+        std::vector<StretchCount> counts(count);
+        {
+            std::vector<std::jthread> counting;
+            for (size_t i = 0; i < count; ++i)
+                counting.emplace_back([&, i] { counts[i] = countStretch(text, starts[i], starts[i + 1]); });
+        }
+        std::vector<int> firstLines(count, 1);
+        size_t declarations = counts[0].declarations;
+        for (size_t i = 1; i < count; ++i) {
+            firstLines[i] = firstLines[i - 1] + static_cast<int>(counts[i - 1].lines);
+            firstItems[i] = declarations;
+            declarations += counts[i].declarations;
+        }
+        items = madeItems(declarations, count);
+        for (size_t i = 0; i < count; ++i) readers[i]->items().declareInto(items.data() + firstItems[i], counts[i].declarations);
+        {
+            std::vector<std::jthread> reading;
+            for (size_t i = 1; i < count; ++i)
+                reading.emplace_back(
+                    [&, i] { read[i] = readers[i]->readStretch(starts[i], starts[i + 1], firstLines[i]); });
+            read[0] = readers[0]->readStretch(0, starts[1], 1);
+        }
+        for (size_t i = 0; i < count; ++i) used[i] = readers[i]->items().declaredInto();
+    } else {
+        read[0] = readers[0]->readStretch(0, text.size(), 1);
+    }
+
+    // A later stretch stands only where the lines before it left the
+    // scanner as it assumed, and gave its items IDs of their own; else the
+    // file is read again in one.
+    for (size_t i = 0; i < count; ++i) {
+        TextSceneReader &reader = *readers[i];
+        if (!read[i]) return fail(reader.failedLine(), reader.reason());
+        bool last = i + 1 == count;
+        if (last && !reader.finishFile()) return fail(reader.failedLine(), reader.reason());
+        bool sound = reader.endsOutsideBlocks() && reader.declared() && !reader.items().overflowed();
+        if (!last && (!sound || readers[i + 1]->derivedIds() || readers[i + 1]->items().overflowed())) {
+            readers.clear();
+            readers.push_back(std::make_unique<TextSceneReader>(bytes, server));
+            if (!readers[0]->readStretch(0, text.size(), 1) || !readers[0]->finishFile())
+                return fail(readers[0]->failedLine(), readers[0]->reason());
+            starts = {0, text.size()};
+            count = 1;
+            items.clear();
+            break;
+        }
+    }
+
+    SceneFileContents all;
+    all.scene.file.form = SceneForm::Text;
+    std::vector<SceneFileContents> parts;
+    for (size_t i = 0; i < count; ++i) parts.push_back(readers[i]->take(starts[i + 1]));
+    InsertionTracker insertion;
+    for (size_t i = 0; i < count; ++i) appendStretch(all, parts[i], *readers[i], insertion, text, bytes.keeper);
+    insertion.end(all.scene.file, all.scene.file.segments.back().text.size());
+    if (count > 1) {
+        closeGaps(items, firstItems, used);
+        all.scene.items = std::move(items);
+    } else {
+        all.scene.items = std::move(parts[0].scene.items);
+    }
+    for (PluginBody &body : all.bodies) body.where = fileName + ":" + body.where;
+    contents = std::move(all);
+    return true;
 }
 
 bool readTextScene(const SceneSource &source, uint64_t size, const std::string &fileName, std::string_view server,
