@@ -32,13 +32,7 @@ std::shared_ptr<const MappedInput> MappedInput::map(int fd, uint64_t size, const
     if (static_cast<uint64_t>(status.st_size) < size) return fail("the file was cut short");
     int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) return fail(std::strerror(errno));
-    // Populated at once: the pages are in the system's cache after a first
-    // read, and one call maps them all rather than a fault per few pages.
-    int flags = MAP_PRIVATE;
-#if defined(MAP_POPULATE)
-    flags |= MAP_POPULATE;
-#endif
-    void *data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, flags, own, 0);
+    void *data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, own, 0);
     if (data == MAP_FAILED) {
         int why = errno;
         ::close(own);

@@ -21,6 +21,10 @@ using SceneSource = std::function<bool(char *into, size_t room, size_t &got, std
 struct HeldBytes {
     std::shared_ptr<const void> keeper;
     std::string_view bytes;
+    // A private mapping of a file: pages handed back to the system are read
+    // from the file again when next touched, so a reader may hand back what
+    // it has read.
+    bool mapped = false;
 };
 
 // A held copy of `bytes`.

@@ -26,6 +26,11 @@ namespace {
 // stretch starts the file; a later one starts at an item declaration and
 // is read as if every line before it had left the scanner outside any
 // block, with an item declared: the caller checks that they did.
+// A mapped file's pages are handed back once read, a few megabytes at a
+// time: the scene's views read them from the file again when they are next
+// touched, and a large scene is not held in memory whole meanwhile.
+constexpr size_t kHandBackBytes = 4 << 20;
+
 class TextSceneReader {
   public:
     TextSceneReader(const HeldBytes &bytes, std::string_view server) : held_(bytes), text_(bytes.bytes), server_(server) {
@@ -41,8 +46,11 @@ class TextSceneReader {
             scanner_.resumeAfterDeclaration();
             itemsStart_ = from;
         }
-        return forEachLineFrom(text_.substr(0, to), from, firstNumber, [this](const SceneLine &line) {
+        handedBack_ = from;
+        handBackAt_ = from + kHandBackBytes;
+        bool read = forEachLineFrom(text_.substr(0, to), from, firstNumber, [this](const SceneLine &line) {
             failedLine_ = line.number;
+            if (line.offset >= handBackAt_) handBackBefore(line.offset);
             if (body_) return bodyLine(line);
             if (first_) {
                 first_ = false;
@@ -50,6 +58,8 @@ class TextSceneReader {
             }
             return plainLine(line);
         });
+        handBackBefore(to);
+        return read;
     }
 
     // After the last stretch: the checks at the end of the file.
@@ -89,6 +99,13 @@ class TextSceneReader {
     const std::string &reason() const { return reason_; }
 
   private:
+    void handBackBefore(size_t at) {
+        if (held_.mapped && at > handedBack_)
+            handBackPages(const_cast<char *>(text_.data()) + handedBack_, at - handedBack_);
+        handedBack_ = at;
+        handBackAt_ = at + kHandBackBytes;
+    }
+
     // The plain segment from the end of the last block (or the start) to `end`.
     void addPlain(size_t end) {
         result_.scene.file.segments.push_back(
@@ -173,6 +190,8 @@ class TextSceneReader {
     bool first_ = true;                   // the next line is the file's first
     size_t segmentStart_ = 0;             // where the plain segment being read starts
     size_t end_ = 0;                      // where the stretch ends
+    size_t handedBack_ = 0;               // the mapped pages before this are handed back
+    size_t handBackAt_ = 0;               // where the next are
     size_t itemsStart_ = 0;               // where the first item is declared
     std::optional<TextBlockParser> body_; // while inside a Tessarune block
     SceneSegment block_;
@@ -257,9 +276,15 @@ struct StretchCount {
     size_t declarations = 0;
 };
 
-StretchCount countStretch(std::string_view text, size_t from, size_t to) {
+StretchCount countStretch(std::string_view text, size_t from, size_t to, bool mapped) {
     StretchCount count;
+    size_t handedBack = from;
+    auto handBack = [&](size_t at) {
+        if (mapped) handBackPages(const_cast<char *>(text.data()) + handedBack, at - handedBack);
+        handedBack = at;
+    };
     forEachLineFrom(text.substr(0, to), from, 0, [&](const SceneLine &line) {
+        if (line.offset - handedBack >= kHandBackBytes) handBack(line.offset);
         count.lines += 1;
         size_t at = words::skipBlanks(line.text);
         if (at < line.text.size() && (line.text[at] == 'A' || line.text[at] == 'L') &&
@@ -267,6 +292,7 @@ StretchCount countStretch(std::string_view text, size_t from, size_t to) {
             count.declarations += 1;
         return true;
     });
+    handBack(to);
     return count;
 }
 
@@ -329,7 +355,8 @@ bool readTextSceneInStretches(const HeldBytes &bytes, const std::string &fileNam
         {
             std::vector<std::jthread> counting;
             for (size_t i = 0; i < count; ++i)
-                counting.emplace_back([&, i] { counts[i] = countStretch(text, starts[i], starts[i + 1]); });
+                counting.emplace_back(
+                    [&, i] { counts[i] = countStretch(text, starts[i], starts[i + 1], bytes.mapped); });
         }
         std::vector<int> firstLines(count, 1);
         size_t declarations = counts[0].declarations;

@@ -4,13 +4,18 @@
 // it is wrong and the file is read again in one.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/input_file.h"
+#include "files/mapped_input.h"
 #include "scene/scene_text_reader.h"
+#include "scene/scene_writer.h"
 #include "session/editor_screen.h"
 
 namespace {
@@ -117,6 +122,37 @@ TEST(SceneStretches, ReadAsTheWholeInOneDoes) {
         std::string whole = readIn(scene, SIZE_MAX);
         for (size_t stretch : {64, 300, 1000, 5000, 40000})
             ASSERT_EQ(readIn(scene, stretch), whole) << name << " in stretches of " << stretch;
+    }
+}
+
+// From a mapped file, whose pages the reader hands back as it goes: the
+// scene reads the same and writes back the file's bytes.
+TEST(SceneStretches, AMappedFileReadsTheSameAndWritesBackWhole) {
+    fs::path path = fs::temp_directory_path() / ("tessarune-stretches-" + std::to_string(::getpid()) + ".lws");
+    std::string scene = kHeader + kPicker + items(0, 3000);
+    { std::ofstream(path, std::ios::binary) << scene; }
+    int fd = -1;
+    uint64_t size = 0;
+    std::string error;
+    ASSERT_TRUE(emu::openInputFile(path.string(), fd, size, error)) << error;
+    std::shared_ptr<const emu::MappedInput> mapped = emu::MappedInput::map(fd, size, path.string(), error);
+    ::close(fd);
+    fs::remove(path);
+    ASSERT_NE(mapped, nullptr) << error;
+    for (size_t stretch : {size_t{4096}, size_t{100000}, SIZE_MAX}) {
+        emu::SceneFileContents contents;
+        ASSERT_TRUE(emu::readTextSceneInStretches({mapped, mapped->bytes(), true}, "stretches.lws", emu::kServerName,
+                                                  contents, error, stretch))
+            << error;
+        EXPECT_EQ(summary(contents), readIn(scene, SIZE_MAX)) << stretch;
+        std::string written;
+        emu::writeSceneLayout(
+            contents.scene.file, emu::SceneForm::Text,
+            [&](const emu::SceneSegment &, const LWSaveState *) {}, [&](std::string_view piece) { written += piece; });
+        std::string expected = scene;
+        size_t body = expected.find("{ name"), end = expected.find("EndPlugin");
+        expected.erase(body, end - body); // the body is the instance's to write
+        EXPECT_EQ(written, expected) << stretch;
     }
 }
 
