@@ -230,9 +230,13 @@ const Font::Glyph &Font::measured(unsigned char byte) {
 }
 
 const Font::Glyph &Font::rendered(unsigned char byte) {
+    const Glyph &glyph = sizes_.front()->images[byte];
+    return glyph.known ? glyph : render(byte);
+}
+
+const Font::Glyph &Font::render(unsigned char byte) {
     SizeCache &size = *sizes_.front();
     Glyph &glyph = size.images[byte];
-    if (glyph.known) return glyph;
     FT_Face face = faceOf(face_);
     glyph.known = true;
     glyph.loaded = FT_Load_Char(face, byte, FT_LOAD_RENDER) == 0;
@@ -263,18 +267,32 @@ int Font::textWidth(std::string_view text) {
     return static_cast<int>((advance + 32) >> 6);
 }
 
-void Font::placeGlyphs(std::string_view text, int x, int y, const std::function<void(const PlacedCoverage &)> &draw) {
-    if (face_ == nullptr) return;
-    long penX = static_cast<long>(x) << 6;
+const std::vector<PlacedCoverage> &Font::placedGlyphs(std::string_view text, int x, int y) {
+    placed_.clear();
+    if (face_ == nullptr) return placed_;
     const long baseline = static_cast<long>(y) + ascent_;
-    for (unsigned char byte : text) {
-        const Glyph &glyph = rendered(byte);
-        if (!glyph.loaded) continue;
-        if (glyph.width > 0 && glyph.rows > 0)
-            draw({sizes_.front()->glyphBytes.data() + glyph.offset, ((penX + 32) >> 6) + glyph.left,
-                  baseline - glyph.top, glyph.width, glyph.rows, glyph.stride});
-        penX += glyph.advance;
-    }
+    const std::vector<uint8_t> &bytes = sizes_.front()->glyphBytes;
+    // A glyph loaded on the way may move the bytes of those placed before
+    // it; then they are placed again, every glyph now at hand.
+    const uint8_t *start;
+    do {
+        start = bytes.data();
+        placed_.clear();
+        long penX = static_cast<long>(x) << 6;
+        for (unsigned char byte : text) {
+            const Glyph &glyph = rendered(byte);
+            if (!glyph.loaded) continue;
+            if (glyph.width > 0 && glyph.rows > 0)
+                placed_.push_back({bytes.data() + glyph.offset, ((penX + 32) >> 6) + glyph.left, baseline - glyph.top,
+                                   glyph.width, glyph.rows, glyph.stride});
+            penX += glyph.advance;
+        }
+    } while (start != bytes.data());
+    return placed_;
+}
+
+void Font::placeGlyphs(std::string_view text, int x, int y, const std::function<void(const PlacedCoverage &)> &draw) {
+    for (const PlacedCoverage &glyph : placedGlyphs(text, x, y)) draw(glyph);
 }
 
 Coverage Font::squeezedText(std::string_view text, int width) {
@@ -290,11 +308,8 @@ Coverage Font::squeezedText(std::string_view text, int width) {
         size.squeezed.clear();
         size.squeezedBytes.clear();
     }
-    // The cell is worked out a row at a time. The glyphs are all loaded
-    // before their places are taken, so that their bytes stay where they are.
-    placeGlyphs(text, 0, 0, [](const PlacedCoverage &) {});
-    std::vector<PlacedCoverage> glyphs;
-    placeGlyphs(text, 0, 0, [&](const PlacedCoverage &glyph) { glyphs.push_back(glyph); });
+    // The cell is worked out a row at a time.
+    const std::vector<PlacedCoverage> &glyphs = placedGlyphs(text, 0, 0);
     std::vector<uint8_t> line(static_cast<size_t>(columns));
     const size_t offset = size.squeezedBytes.size();
     size.squeezedBytes.resize(offset + static_cast<size_t>(width) * static_cast<size_t>(rows));

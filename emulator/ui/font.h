@@ -55,13 +55,17 @@ class Font {
     // any 8-bit name measures and draws deterministically.
     int textWidth(std::string_view text);
 
-    // Calls `draw` with each glyph of the text that has a bitmap, in order,
-    // the top of the text cell at `y`.
+    // Each glyph of the text that has a bitmap, in order, the top of the
+    // text cell at `y`. The list and its bytes stay valid until the font
+    // next draws, measures or changes size.
+    const std::vector<PlacedCoverage> &placedGlyphs(std::string_view text, int x, int y);
+    // Calls `draw` with each of them; `draw` must not use the font.
     void placeGlyphs(std::string_view text, int x, int y, const std::function<void(const PlacedCoverage &)> &draw);
 
     // Calls `plot` with every pixel the text covers inside `clip`, the top of
     // the text cell at `y`, and the coverage 1..255: glyph by glyph, each row
-    // by row. Pixels outside `clip` are not visited.
+    // by row. Pixels outside `clip` are not visited; `plot` must not use the
+    // font.
     void render(std::string_view text, int x, int y, const PixelBox &clip,
                 const std::function<void(int, int, uint8_t)> &plot);
     void render(std::string_view text, int x, int y, const std::function<void(int, int, uint8_t)> &plot);
@@ -89,6 +93,7 @@ class Font {
     struct SizeCache;
     const Glyph &measured(unsigned char byte);
     const Glyph &rendered(unsigned char byte);
+    const Glyph &render(unsigned char byte);
     void trimCache();
 
     void *library_ = nullptr; // FT_Library
@@ -98,6 +103,7 @@ class Font {
     int ascent_ = 0;
     // Most recently used first; the front one is the face's current size.
     std::vector<std::unique_ptr<SizeCache>> sizes_;
+    std::vector<PlacedCoverage> placed_; // placedGlyphs' answer
 };
 
 // The font file: TESSARUNE_FONT if set, else DejaVu Sans (Book) as

@@ -188,13 +188,13 @@ void setControlSetting(Control &control, int tag, const LWValue &value) {
     }
 }
 
-void drawControl(Raster &target, const Control &control, bool ghosted) {
+void drawControl(Raster &target, const Control &control, bool ghosted, bool onBackground) {
     Screen &screen = *control.panel->screen;
     Font &font = screen.font();
     const int textHeight = screen.display().textHeight;
     const Rgb text = paletteColour(ghosted ? kGhostColour : kLabelColour);
     const int hx = control.hotX(), hy = control.hotY(), hw = control.hotW, hh = control.hotH;
-    target.fillBox(control.x, control.y, control.width(), control.height, panelBackground());
+    if (!onBackground) target.fillBox(control.x, control.y, control.width(), control.height, panelBackground());
     if (control.labelWidth > 0) {
         int labelY = hy + (hh - textHeight) / 2;
         clippedText(target, font, control.label, control.x, labelY, text, control.x, control.y, hx,
@@ -227,6 +227,29 @@ void drawControl(Raster &target, const Control &control, bool ghosted) {
         if (control.number != 0) drawCheckMark(target, hx, hy, hw, text);
         break;
     }
+}
+
+PixelBox drawnBox(const Control &control) {
+    PixelBox box{control.x, control.y, control.x + control.width(), control.y + control.height};
+    auto widen = [&box](int left, int top, int right, int bottom) {
+        if (left >= right || top >= bottom) return;
+        box = {std::min(box.left, left), std::min(box.top, top), std::max(box.right, right),
+               std::max(box.bottom, bottom)};
+    };
+    const int hx = control.hotX(), hy = control.hotY();
+    switch (control.kind) {
+    case ControlKind::Area: widen(hx - 1, hy - 1, hx + control.hotW + 1, hy + control.hotH + 1); break;
+    case ControlKind::Button: {
+        // As fittedText places it: clipped two rows above and below the text
+        // when it fits, else a squeezed cell of four rows more than the text.
+        const int textHeight = control.panel->screen->display().textHeight;
+        const int labelTop = hy + (control.hotH - textHeight) / 2;
+        widen(hx + 3, labelTop - 2, hx + control.hotW - 3, labelTop + textHeight + 4);
+        break;
+    }
+    default: break;
+    }
+    return box;
 }
 
 std::string shownValue(const Control &control) {

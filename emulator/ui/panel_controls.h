@@ -54,7 +54,13 @@ void getControlSetting(Control &control, int tag, LWValue &value);
 void setControlSetting(Control &control, int tag, const LWValue &value);
 
 // Paints the control over its own rectangle; `ghosted` draws it disabled.
-void drawControl(Raster &target, const Control &control, bool ghosted = false);
+// `onBackground` says the rectangle already shows nothing but the panel
+// background, so it is not cleared first.
+void drawControl(Raster &target, const Control &control, bool ghosted = false, bool onBackground = false);
+
+// The pixels drawControl may change: the control's rectangle, with an
+// area's frame and a button's label cell, which may reach a pixel past it.
+PixelBox drawnBox(const Control &control);
 
 // The value as the field shows it: the text, the number in decimal, 0 or 1;
 // empty for buttons and areas.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ui/font.h"
 #include "ui/panel_surface.h"
@@ -269,11 +270,23 @@ void registerPanelServices(ServiceTable &table) { table.add(LWPANELFUNCS_GLOBAL,
 void drawPanel(Panel &panel, int mode) {
     Raster &framebuffer = panel.framebuffer;
     panel.screen->changed();
-    if (mode == DR_REFRESH || mode == DR_ERASE)
-        framebuffer.fillBox(0, 0, framebuffer.width(), framebuffer.height(), panelBackground());
-    if (mode != DR_ERASE)
-        for (const std::unique_ptr<Control> &control : panel.state.controls)
-            drawControl(framebuffer, *control, mode == DR_GHOST);
+    const bool erased = mode == DR_REFRESH || mode == DR_ERASE;
+    if (erased) framebuffer.fillBox(0, 0, framebuffer.width(), framebuffer.height(), panelBackground());
+    if (mode != DR_ERASE) {
+        // After the erase, a control whose rectangle no control drawn before
+        // it reaches still shows only the background.
+        std::vector<PixelBox> drawn;
+        if (erased) drawn.reserve(panel.state.controls.size());
+        for (const std::unique_ptr<Control> &control : panel.state.controls) {
+            const PixelBox own{control->x, control->y, control->x + control->width(), control->y + control->height};
+            const bool onBackground =
+                erased && std::none_of(drawn.begin(), drawn.end(), [&](const PixelBox &box) {
+                    return box.left < own.right && own.left < box.right && box.top < own.bottom && own.top < box.bottom;
+                });
+            drawControl(framebuffer, *control, mode == DR_GHOST, onBackground);
+            if (erased) drawn.push_back(drawnBox(*control));
+        }
+    }
     if (panel.state.callbacks.draw != nullptr) panel.state.callbacks.draw(panelID(&panel), panel.state.userData, mode);
 }
 

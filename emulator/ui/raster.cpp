@@ -11,6 +11,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Glyph rows narrower than 16 pixels (all of them at small text heights) go
+// eight pixels at a time where the processor has AVX2; the build itself
+// assumes no more than SSE2, so that path is chosen when the program runs.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSARUNE_BLEND_AVX2 1
+#include <immintrin.h>
+#else
+#define TESSARUNE_BLEND_AVX2 0
+#endif
 
 #include "ui/font.h"
 #include "ui/pixel_loops.h"
@@ -28,6 +37,15 @@ void clipSpan(long start, long length, long limit, long &begin, long &end) {
 
 // (v + 127) / 255 for v up to 255 * 255, without a division.
 inline unsigned mixRounded(unsigned v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+// One pixel as Raster::blend mixes it.
+inline void blendPixel(uint8_t *q, unsigned over, Rgb colour) {
+    const unsigned under = 255 - over;
+    q[0] = static_cast<uint8_t>(mixRounded(colour.r * over + q[0] * under));
+    q[1] = static_cast<uint8_t>(mixRounded(colour.g * over + q[1] * under));
+    q[2] = static_cast<uint8_t>(mixRounded(colour.b * over + q[2] * under));
+    q[3] = kOpaque;
+}
 
 // Blends `colour` over `count` pixels by their coverage bytes, as
 // Raster::blend does each; answers whether any coverage was not 0. Where SSE2
@@ -110,30 +128,102 @@ TESSARUNE_PIXEL_LOOP unsigned blendSpan(uint8_t *p, const uint8_t *coverage, lon
     }
 #endif
     for (; i < count; ++i) {
-        const unsigned over = coverage[i];
-        if (over == 0) continue;
-        uint8_t *q = p + i * 4;
-        const unsigned under = 255 - over;
-        q[0] = static_cast<uint8_t>(mixRounded(colour.r * over + q[0] * under));
-        q[1] = static_cast<uint8_t>(mixRounded(colour.g * over + q[1] * under));
-        q[2] = static_cast<uint8_t>(mixRounded(colour.b * over + q[2] * under));
-        q[3] = kOpaque;
+        if (coverage[i] == 0) continue;
+        blendPixel(p + i * 4, coverage[i], colour);
         any = 1;
     }
     return any;
 }
 
-// `count` pixels of one colour from `p`: one written, then what is there
-// copied after itself, doubling.
+bool wideLoopsWanted = true; // setWidePixelLoops
+
+#if TESSARUNE_BLEND_AVX2
+bool wideLoops() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have && wideLoopsWanted;
+}
+
+// blendSpan's mix of `ink` over `below` by `by`, on 16 lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i mixEight(__m256i ink, __m256i below, __m256i by) {
+    const __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(ink, by),
+                                       _mm256_mullo_epi16(below, _mm256_sub_epi16(_mm256_set1_epi16(255), by)));
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
+}
+
+// `rows` rows of `count` pixels, as blendSpan blends each: the same sums in
+// lanes twice as wide, so a row of up to eight pixels (with its padding) is
+// one step, then four, then (where the clip ends the padding) one at a time.
+__attribute__((target("avx2"))) TESSARUNE_PIXEL_LOOP unsigned blendNarrowRows(uint8_t *p, size_t stride,
+                                                                              const uint8_t *coverage,
+                                                                              size_t coverageStride, long rows,
+                                                                              long count, long writable, Rgb colour) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ink = _mm256_setr_epi16(colour.r, colour.g, colour.b, kOpaque, colour.r, colour.g, colour.b, kOpaque,
+                                          colour.r, colour.g, colour.b, kOpaque, colour.r, colour.g, colour.b, kOpaque);
+    // Unpacking works within each 128-bit half: the low unpack holds pixels
+    // 0, 1 and 4, 5, the high one 2, 3 and 6, 7. These shuffles put each of
+    // those pixels' coverage bytes in its four 16-bit lanes (-1 makes a 0).
+    const __m256i spreadLow = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1, //
+                                               4, -1, 4, -1, 4, -1, 4, -1, 5, -1, 5, -1, 5, -1, 5, -1);
+    const __m256i spreadHigh = _mm256_setr_epi8(2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1, //
+                                                6, -1, 6, -1, 6, -1, 6, -1, 7, -1, 7, -1, 7, -1, 7, -1);
+    // Four pixels widened whole (not by halves): pixels 0, 1 in the low half, 2, 3 in the high one.
+    const __m256i spreadFour = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, -1, 1, -1, 1, -1, //
+                                                2, -1, 2, -1, 2, -1, 2, -1, 3, -1, 3, -1, 3, -1, 3, -1);
+    unsigned any = 0;
+    for (long row = 0; row < rows; ++row, p += stride, coverage += coverageStride) {
+        long i = 0;
+        for (; i < count && i + 8 <= writable; i += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, coverage + i, sizeof eight);
+            any |= eight != 0 ? 1 : 0;
+            const __m256i over = _mm256_set1_epi64x(static_cast<long long>(eight));
+            __m256i *pixels = reinterpret_cast<__m256i *>(p + i * 4);
+            const __m256i under = _mm256_loadu_si256(pixels);
+            _mm256_storeu_si256(
+                pixels, _mm256_packus_epi16(
+                            mixEight(ink, _mm256_unpacklo_epi8(under, zero), _mm256_shuffle_epi8(over, spreadLow)),
+                            mixEight(ink, _mm256_unpackhi_epi8(under, zero), _mm256_shuffle_epi8(over, spreadHigh))));
+        }
+        if (i < count && i + 4 <= writable) {
+            uint32_t four;
+            std::memcpy(&four, coverage + i, sizeof four);
+            any |= four != 0 ? 1 : 0;
+            const __m128i over = _mm_set1_epi32(static_cast<int>(four));
+            __m128i *pixels = reinterpret_cast<__m128i *>(p + i * 4);
+            const __m128i under = _mm_loadu_si128(pixels);
+            const __m256i mixed = mixEight(ink, _mm256_cvtepu8_epi16(under),
+                                           _mm256_shuffle_epi8(_mm256_set_m128i(over, over), spreadFour));
+            _mm_storeu_si128(pixels,
+                             _mm_packus_epi16(_mm256_castsi256_si128(mixed), _mm256_extracti128_si256(mixed, 1)));
+            i += 4;
+        }
+        for (; i < count; ++i) {
+            if (coverage[i] == 0) continue;
+            blendPixel(p + i * 4, coverage[i], colour);
+            any = 1;
+        }
+    }
+    return any;
+}
+#endif
+
+// `count` pixels of one colour from `p`, stored four at a time: spans are
+// rows of boxes and lines, short enough that calls of memcpy would cost more
+// than the stores.
 TESSARUNE_PIXEL_LOOP void fillSpan(uint8_t *p, size_t count, Rgb colour) {
     const uint8_t pixel[4] = {colour.r, colour.g, colour.b, kOpaque};
-    if (count == 0) return;
-    std::memcpy(p, pixel, 4);
-    for (size_t done = 1; done < count;) {
-        const size_t more = std::min(done, count - done);
-        std::memcpy(p + done * 4, p, more * 4);
-        done += more;
-    }
+    size_t i = 0;
+#if defined(__SSE2__)
+    uint32_t bits;
+    std::memcpy(&bits, pixel, sizeof bits);
+    const __m128i four = _mm_set1_epi32(static_cast<int>(bits));
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i * 4), four);
+#endif
+    for (; i < count; ++i) std::memcpy(p + i * 4, pixel, 4);
 }
 
 // Liang-Barsky: shortens the segment a-b to the box; false when it misses it.
@@ -161,6 +251,8 @@ bool clipSegment(double &ax, double &ay, double &bx, double &by, double left, do
     return true;
 }
 } // namespace
+
+void setWidePixelLoops(bool on) { wideLoopsWanted = on; }
 
 Raster::Raster(int width, int height, Rgb fill) { resize(width, height, fill); }
 
@@ -281,8 +373,8 @@ bool Raster::blendText(Font &font, std::string_view text, int x, int y, Rgb colo
         std::max(0, clip.top) >= std::min(height_, clip.bottom))
         return false;
     bool inked = false;
-    font.placeGlyphs(text, x, y,
-                     [&](const PlacedCoverage &glyph) { inked = blendCoverage(glyph, colour, clip) || inked; });
+    for (const PlacedCoverage &glyph : font.placedGlyphs(text, x, y))
+        inked = blendCoverage(glyph, colour, clip) || inked;
     return inked;
 }
 
@@ -297,11 +389,18 @@ TESSARUNE_PIXEL_LOOP bool Raster::blendCoverage(const PlacedCoverage &image, Rgb
     // where it lies inside the clip.
     const long writable = std::min<long>(image.stride, right - image.left) - firstColumn;
     const size_t stride = static_cast<size_t>(width_) * 4;
+    const long count = endColumn - firstColumn;
+    uint8_t *first = &pixels_[static_cast<size_t>(image.top + firstRow) * stride +
+                              static_cast<size_t>(image.left + firstColumn) * 4];
+    const uint8_t *from = image.coverage + firstRow * image.stride + firstColumn;
+#if TESSARUNE_BLEND_AVX2
+    if (count < 16 && wideLoops())
+        return blendNarrowRows(first, stride, from, static_cast<size_t>(image.stride), endRow - firstRow, count,
+                               writable, colour) != 0;
+#endif
     unsigned inked = 0;
-    for (long row = firstRow; row < endRow; ++row)
-        inked |= blendSpan(
-            &pixels_[static_cast<size_t>(image.top + row) * stride + static_cast<size_t>(image.left + firstColumn) * 4],
-            image.coverage + row * image.stride + firstColumn, endColumn - firstColumn, writable, colour);
+    for (long row = firstRow; row < endRow; ++row, first += stride, from += image.stride)
+        inked |= blendSpan(first, from, count, writable, colour);
     return inked != 0;
 }
 

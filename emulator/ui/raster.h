@@ -73,6 +73,11 @@ class Raster {
     std::vector<TextRun> texts_;
 };
 
+// Whether glyphs may be blended with the AVX2 loops where the processor has
+// them (the default), or only with those every x86-64 has. The pixels are
+// the same either way; tests draw both ways to show it.
+void setWidePixelLoops(bool on);
+
 // Copies the w × h box at (srcX, srcY) of `source` to (dstX, dstY) of
 // `target`, clipped to both. Source and target may be the same raster.
 void copyRect(const Raster &source, int srcX, int srcY, Raster &target, int dstX, int dstY, int w, int h);

@@ -62,6 +62,27 @@ void setChecksForPress(CheckList *list, int row, const PressState *press) {
     }
 }
 
+// The list's background where no copy of the row raster lands. Those copies
+// are opaque and, when every column fits in the row raster, cover the
+// columns' width from the top (from the first row without a header) down
+// to the last row shown; the background boxes leave that out, so it does
+// not matter whether they come before the copies or after.
+void drawUncoveredBackground(const CheckList *list, LWRasterID raster, int w, int h, int rows) {
+    int right = 0;
+    for (int c = 0; c < list->columnCount && right >= 0; ++c)
+        right = list->columnWidths[c] <= list->rowWidth ? right + list->columnWidths[c] : -1;
+    const int top = list->drawHeader != nullptr ? 1 : list->rowHeight;
+    const int bottom = list->rowHeight * (rows > 0 ? rows + 1 : 1);
+    if (list->rowRaster == nullptr || right <= 0 || bottom <= top) {
+        drawListBackground(raster, w, h);
+        return;
+    }
+    if (right > w) right = w;
+    rasterBox(raster, kListBackgroundColour, 1, 1, w - 1, top - 1);
+    rasterBox(raster, kListBackgroundColour, 1, bottom, w - 1, h - bottom);
+    rasterBox(raster, kListBackgroundColour, right, top, w - right, (bottom < h ? bottom : h) - top);
+}
+
 } // namespace
 
 CheckList *createCheckList(int columnCount, const int *columnSpecs, int width, int height, CheckList *state) {
@@ -71,6 +92,7 @@ CheckList *createCheckList(int columnCount, const int *columnSpecs, int width, i
     initListView(state, displayTextHeight(), height);
     state->columnCount = columnCount > 0 && columnSpecs != nullptr ? columnCount : 0;
     state->rowRaster = rasterCreate(width, state->rowHeight);
+    state->rowWidth = width;
     // Percentages share what the fixed columns leave, so -50, -50 fill the width.
     if (state->columnCount > 0) state->columnWidths = new (std::nothrow) int[state->columnCount]{};
     if (state->columnWidths == nullptr) state->columnCount = 0;
@@ -134,7 +156,6 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
     CheckList *list = static_cast<CheckList *>(userData);
     if (list == nullptr) return 1;
     const int rowHeight = list->rowHeight;
-    drawListBackground(raster, w, h);
     if (list->drawHeader != nullptr) {
         for (int c = 0, cx = 0; c < list->columnCount; cx += list->columnWidths[c], ++c) {
             int width = list->columnWidths[c];
@@ -144,6 +165,7 @@ int checkListDraw(LWPanelID, LWRasterID raster, void *userData, int, int, int, i
         }
     }
     int n = settleListRows(list);
+    drawUncoveredBackground(list, raster, w, h, n);
     int32_t slot = list->checks != nullptr && n > 0 ? slotAt(list->checks, list->top) : -1;
     for (int i = 0; i < n; ++i) {
         int row = list->top + i;

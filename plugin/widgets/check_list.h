@@ -28,7 +28,8 @@ struct CheckList : ListView {
     // becomes the mouse handler's.
     int (*onCellClick)(void *userData, int row, int column, int x, int y, int columnWidth, int rowHeight,
                        SlotList *checks);
-    LWRasterID rowRaster; // region width × rowHeight
+    LWRasterID rowRaster; // rowWidth × rowHeight
+    int rowWidth;         // the region's width when the list was made
     int *columnWidths;    // columnCount entries, left to right
     SlotList *checks;     // position = row; payload 1 checked, 0 not; a row beyond it is unchecked
 };

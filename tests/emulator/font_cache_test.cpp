@@ -149,9 +149,15 @@ TEST(FontCache, DrawsAndMeasuresAsFreeTypeDoesGlyphByGlyph) {
     emu::Font font;
     UncachedFont reference;
     ASSERT_TRUE(font.loaded() && reference.loaded()) << font.error();
-    for (int textHeight : kTextHeights) compareAtHeight(font, reference, textHeight);
-    // Back to sizes cached before, in another order.
-    for (int textHeight : {300, 14, 1}) compareAtHeight(font, reference, textHeight);
+    // With the processor's widest blending loops and with those every x86-64 has.
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "wide loops" : "narrow loops");
+        emu::setWidePixelLoops(wide);
+        for (int textHeight : kTextHeights) compareAtHeight(font, reference, textHeight);
+        // Back to sizes cached before, in another order.
+        for (int textHeight : {300, 14, 1}) compareAtHeight(font, reference, textHeight);
+    }
+    emu::setWidePixelLoops(true);
 }
 
 TEST(FontCache, RenderVisitsOnlyThePixelsInsideTheClip) {

@@ -10,6 +10,7 @@
 #include "loader/module_loader.h"
 #include "session/session.h"
 #include "ui/font.h"
+#include "ui/panel_controls.h"
 #include "ui/panel_input.h"
 #include "ui/panel_services.h"
 #include "ui/panel_surface.h"
@@ -256,6 +257,86 @@ TEST_F(PanelServicesTest, DrawModes) {
         int hotX = getInt(field, CTL_HOTX), hotY = getInt(field, CTL_HOTY);
         EXPECT_EQ(fb.pixel(hotX + 2, hotY + 2) != background, c.fieldDrawn);
     }
+}
+
+TEST_F(PanelServicesTest, ControlsDrawOnlyInsideTheirDrawnBoxes) {
+    const emu::Rgb mark{1, 2, 3}; // no palette colour
+    struct Case {
+        const char *type;
+        LWPanControlDesc desc;
+        const char *label;
+        int textHeight;
+    } cases[] = {
+        {"EditControl", {LWT_STRING, 10, 0}, "Name", 14},
+        {"NumControl", {LWT_INTEGER, 0, 0}, "Width", 14},
+        {"BoolControl", {LWT_BOOLEAN, 0, 0}, "Fit", 14},
+        {"AreaControl", {LWT_AREA, 20, 20}, "Swatch", 14},
+        {"AreaControl", {LWT_AREA, 20, 20}, "", 14}, // its frame reaches left of the control
+        {"ButtonControl", {LWT_AREA, 96, 0}, "Add", 14},
+        {"ButtonControl", {LWT_AREA, 40, 0}, "Select All Null", 14}, // squeezed
+        {"ButtonControl", {LWT_AREA, 40, 6}, "Select All Null", 14}, // squeezed, taller than the button
+        {"ButtonControl", {LWT_AREA, 60, 0}, "Export Picker", 300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " \"" + c.label + "\" at text height " + std::to_string(c.textHeight));
+        session.screen.setTextHeight(c.textHeight);
+        LWControl *handle = add(c.type, c.desc, c.label);
+        ASSERT_NE(handle, nullptr);
+        place(handle, 200, 150);
+        setInt(handle, CTL_VALUE, 1);
+        emu::Raster &fb = surface().framebuffer;
+        fb.fillBox(0, 0, fb.width(), fb.height(), mark);
+        emu::drawControl(fb, control(handle));
+        const emu::PixelBox box = emu::drawnBox(control(handle));
+        int changed = 0, outside = 0;
+        for (int y = 0; y < fb.height(); ++y)
+            for (int x = 0; x < fb.width(); ++x) {
+                if (fb.pixel(x, y) == mark) continue;
+                ++changed;
+                if (x < box.left || x >= box.right || y < box.top || y >= box.bottom) ++outside;
+            }
+        EXPECT_GT(changed, 0);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+TEST_F(PanelServicesTest, ARefreshDrawsOverlappingControlsAsIfEachClearedItsOwnBox) {
+    // The number's label lies over the edit field; the check box's left edge
+    // is the column of the unlabelled area's frame, outside the area's own
+    // rectangle; the button stands apart.
+    struct Placed {
+        const char *type;
+        LWPanControlDesc desc;
+        const char *label;
+        int x, y;
+        bool leftEdge; // x is the control's left edge, not its active part's
+    } placed[] = {
+        {"EditControl", {LWT_STRING, 30, 0}, "Character Name", 120, 8, false},
+        {"NumControl", {LWT_INTEGER, 0, 0}, "Margin Top", 260, 14, false},
+        {"AreaControl", {LWT_AREA, 20, 20}, "", 330, 60, false},
+        {"BoolControl", {LWT_BOOLEAN, 0, 0}, "Fit", 350, 60, true},
+        {"ButtonControl", {LWT_AREA, 40, 0}, "Select All Null", 150, 200, false},
+    };
+    std::vector<LWControl *> handles;
+    for (const Placed &p : placed) {
+        LWControl *handle = add(p.type, p.desc, p.label);
+        ASSERT_NE(handle, nullptr);
+        if (p.leftEdge) {
+            setInt(handle, CTL_X, p.x);
+            setInt(handle, CTL_Y, p.y);
+        } else {
+            place(handle, p.x, p.y);
+        }
+        handles.push_back(handle);
+    }
+    setInt(handles[3], CTL_VALUE, 1);
+    panels.open(panel, PANF_MOUSETRAP);
+    emu::Raster &fb = surface().framebuffer;
+    fb.fillBox(0, 0, fb.width(), fb.height(), emu::Rgb{1, 2, 3});
+    panels.draw(panel, DR_REFRESH);
+    emu::Raster expected(fb.width(), fb.height(), emu::panelBackground());
+    for (LWControl *handle : handles) emu::drawControl(expected, control(handle));
+    ASSERT_EQ(std::memcmp(fb.rgba(), expected.rgba(), static_cast<size_t>(fb.width()) * fb.height() * 4), 0);
 }
 
 TEST_F(PanelServicesTest, DrawingClipsToThePanel) {

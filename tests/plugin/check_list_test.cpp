@@ -365,6 +365,45 @@ TEST_F(CheckListTest, ColumnLinesSitAtTheRightEdgeOfEveryColumnButTheLast) {
     destroyCheckList(&wide);
 }
 
+TEST_F(CheckListTest, DrawingSetsEveryPixelWhateverTheRasterHeld) {
+    // Full pages and short ones, with and without a header, columns that end
+    // before the right edge and one wider than the row raster.
+    struct Case {
+        const char *what;
+        std::vector<int> specs;
+        int count;
+        bool header;
+    } cases[] = {
+        {"a full page under a header", {-100}, 40, true},    {"three rows under a header", {-100}, 3, true},
+        {"three rows, no header", {-100}, 3, false},         {"no rows, no header", {-100}, 0, false},
+        {"columns short of the edge", {100, 60}, 40, false}, {"a column wider than the list", {500}, 5, true},
+    };
+    const emu::Rgb marks[] = {{1, 2, 3}, {250, 251, 252}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckList other{};
+        createCheckList(static_cast<int>(c.specs.size()), c.specs.data(), 420, 240, &other);
+        other.getCount = itemCount;
+        other.getCellText = itemText;
+        other.drawHeader = c.header ? itemHeader : nullptr;
+        other.userData = &items;
+        items.count = c.count;
+        std::vector<uint8_t> drawn[2];
+        for (int m = 0; m < 2; ++m) {
+            emu::Raster &image = pixels(raster);
+            image.fillBox(0, 0, 420, 240, marks[m]);
+            checkListDraw(nullptr, raster, &other, 2, 0, 0, 420, 240);
+            drawn[m].assign(image.rgba(), image.rgba() + 420 * 240 * 4);
+            int marked = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 420; ++x) marked += image.pixel(x, y) == marks[m] ? 1 : 0;
+            EXPECT_EQ(marked, 0);
+        }
+        EXPECT_TRUE(drawn[0] == drawn[1]);
+        destroyCheckList(&other);
+    }
+}
+
 TEST_F(CheckListTest, DestroyReleasesTheRowRasterAndTheChecks) {
     CheckList other{};
     const int specs[] = {-100};
