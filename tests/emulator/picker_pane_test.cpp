@@ -317,23 +317,27 @@ TEST_F(PickerPaneFixture, AnExportedFileOfTheContentDirectoryIsPlayed) {
 // Exports cost a file the module writes and the pane reads back: none while
 // no page listens, and one for a run of changes, not one per change.
 TEST_F(PickerPaneFixture, ThePaneExportsWhileAPageListensAndOnceForARunOfChanges) {
+    // The look the page's arrival asked for has been taken, whenever the
+    // session thread got to it.
+    json shown = state()["picker"];
+    uint64_t exports = session->paneExports();
     session->watch(false);
     ASSERT_TRUE(act(R"({"type":"open-editor"})").ok);
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(act(json{{"type", "set-value"}, {"label", "Width"}, {"value", std::to_string(300 + i)}}.dump()).ok);
-    EXPECT_TRUE(state()["picker"].is_null()) << "nobody looks";
-    EXPECT_EQ(session->paneExports(), 0u);
+    EXPECT_EQ(state()["picker"], shown) << "nobody looks";
+    EXPECT_EQ(session->paneExports(), exports);
 
     session->watch(true);
     EXPECT_EQ(state()["picker"]["tabs"].size(), 3u) << "a page listens: the pane is brought up to date";
-    EXPECT_EQ(session->paneExports(), 1u);
+    EXPECT_EQ(session->paneExports(), exports + 1);
 
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(act(json{{"type", "set-value"}, {"label", "Tab Name"}, {"value", "T" + std::to_string(i)}}.dump()).ok);
     EXPECT_EQ(state()["picker"]["tabs"][0]["name"], "T19");
-    EXPECT_EQ(session->paneExports(), 2u) << "twenty changes, one export";
+    EXPECT_EQ(session->paneExports(), exports + 2) << "twenty changes, one export";
     EXPECT_EQ(state()["picker"]["tabs"][0]["name"], "T19");
-    EXPECT_EQ(session->paneExports(), 2u) << "nothing changed since";
+    EXPECT_EQ(session->paneExports(), exports + 2) << "nothing changed since";
 }
 
 struct QuietPaneFixture : PickerPaneFixture {
