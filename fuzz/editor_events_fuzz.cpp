@@ -5,6 +5,13 @@
 // replacing the tabs). After every event the lists must still be sound, the
 // current tab within the list and one check state per item row;
 // AddressSanitizer catches any drawing outside a raster.
+//
+// Building the panel costs an input about as much as its events, so the
+// editor an input leaves behind is put back into the state buildEditorPanel
+// leaves it in and bound to the next input's picker (a text height other
+// than the one it was built for builds it anew). Every kCheckResetEvery-th
+// input, the first included, ends by comparing such a reset editor with a
+// freshly built one.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -12,20 +19,25 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "editor/editor_panel.h"
 #include "host/host_services.h"
+#include "host/panel_calls.h"
 #include "servers/servers.h"
 #include "session/session.h"
 #include "ui/panel_controls.h"
 #include "ui/panel_input.h"
 #include "ui/panel_services.h"
 #include "ui/panel_surface.h"
+#include "ui/raster_services.h"
 
 namespace {
 
 const uint32_t kItemIds[] = {0x10000000, 0x10000001, 0x10000002, 0x10000003, 0x20000000, 0x1000ffff};
+constexpr long kCheckResetEvery = 128;
 
 emu::Session &fuzzSession() {
     static emu::Session *session = [] {
@@ -101,6 +113,186 @@ Tab *fuzzedTab(FuzzedDataProvider &input) {
     return tab;
 }
 
+// The picker an input starts with; the same bytes make an equal picker.
+Character *fuzzedCharacter(FuzzedDataProvider &input) {
+    Character *character = newCharacter();
+    clearTabs(character);
+    int tabs = input.ConsumeIntegralInRange<int>(0, 12);
+    for (int i = 0; i < tabs; ++i) append(character->tabs, fuzzedTab(input));
+    return character;
+}
+
+int textHeightOf(FuzzedDataProvider &input) {
+    return input.ConsumeBool() ? 14 : input.ConsumeIntegralInRange<int>(1, 300);
+}
+
+// The editor an earlier input left, as buildEditorPanel leaves a new one once
+// it has made the host panel, the controls and the region rasters: what
+// follows those in buildEditorPanel is done again here, through the same
+// calls. The host panel keeps what events cannot change (its settings,
+// callbacks and the controls' places); the controls' values, the rasters and
+// the framebuffer are all written over when the editor is bound and opened.
+void resetEditor(EditorPanel &editor, Character *character) {
+    const RowList tabs = editor.tabList;
+    const CheckList items = editor.itemList;
+    destroyCheckList(&editor.itemList);
+    wireEditorRegions(editor.regionSet, displayMetrics()->textHeight, &editor.tabList, &editor.tabScroll,
+                      &editor.itemList, &editor.itemScroll);
+    // The callbacks configureTabList and configureItemList give the lists.
+    editor.tabList.getCount = tabs.getCount;
+    editor.tabList.getText = tabs.getText;
+    editor.tabList.drawHeader = tabs.drawHeader;
+    editor.tabList.onSelect = tabs.onSelect;
+    editor.tabList.onMove = tabs.onMove;
+    editor.tabList.userData = tabs.userData;
+    editor.itemList.getCount = items.getCount;
+    editor.itemList.getCellText = items.getCellText;
+    editor.itemList.drawHeader = items.drawHeader;
+    editor.itemList.drawCell = items.drawCell;
+    editor.itemList.onCellClick = items.onCellClick;
+    editor.itemList.userData = items.userData;
+    // As buildRegionSet leaves the set.
+    RegionSet &set = *editor.regionSet;
+    for (int i = 0; i < set.count; ++i) set.regions[i].dirty = editorRegionTable[i].dirty;
+    set.active = -1;
+    set.pressCount = 0;
+    set.captured = ModifierKeys{};
+    set.live = ModifierKeys{};
+    editor.isOpen = 0;
+    editor.character = character;
+    editor.checkAllToggle = 0;
+    startRegionSet(&set);
+}
+
+// The editor bound to `character` and open, as the options of a new instance
+// open it: reset when one for this text height exists, built otherwise.
+EditorPanel &openEditorFor(Character *character, int textHeight) {
+    static int builtFor = 0;
+    if (editorPanel() != nullptr && builtFor != textHeight) destroyEditorPanel();
+    if (EditorPanel *editor = editorPanel()) resetEditor(*editor, character);
+    builtFor = textHeight;
+    openEditorPanel(character);
+    EditorPanel *editor = editorPanel();
+    if (editor == nullptr) fail("no editor panel");
+    return *editor;
+}
+
+// Closed and bound to no picker until the next input resets it.
+void putEditorAside(EditorPanel &editor) {
+    emu::Panel *panel = emu::panelFromID(editor.hostPanel);
+    if (panel != nullptr && panel->state.isOpen) emu::closePanel(*panel);
+    editor.character = nullptr;
+}
+
+// Everything of an open editor that the events and the checks can observe,
+// as bytes: the widgets, the regions and the check states, the host panel
+// with its controls, framebuffer and rasters, and the picker's editor state.
+// Addresses are left out, as two editors differ in them.
+class EditorState {
+  public:
+    EditorState(const EditorPanel &editor, const Character &character) {
+        bytes_.reserve(kReserved);
+        add(editor.isOpen, editor.checkAllToggle, character.currentTab, character.currentItem, character.tabs->count);
+        const RowList &tabs = editor.tabList;
+        list(tabs);
+        add(tabs.iconColumns, tabs.dragRow, tabs.isChecked, tabs.getText, tabs.drawHeader, tabs.drawRow, tabs.onSelect,
+            tabs.onIconClick, tabs.onMove, tabs.userData == &editor);
+        const CheckList &items = editor.itemList;
+        list(items);
+        add(items.columnCount, items.getCellText, items.drawHeader, items.drawCell, items.onCellClick,
+            items.userData == &editor);
+        for (int c = 0; c < items.columnCount; ++c) add(items.columnWidths[c]);
+        checks(items.checks);
+        scrollBar(editor.tabScroll, editor);
+        scrollBar(editor.itemScroll, editor);
+        const RegionSet &set = *editor.regionSet;
+        add(set.count, set.active, set.pressCount, set.captured.ctrl, set.captured.alt, set.captured.shift,
+            set.live.ctrl, set.live.alt, set.live.shift);
+        for (int i = 0; i < set.count; ++i) {
+            const Region &region = set.regions[i];
+            add(region.id, region.x, region.y, region.width, region.height, region.dirty, region.messageHandler,
+                region.mouseHandler, region.drawHandler, region.destroyHandler);
+            raster(emu::rasterFromID(set.rasters[i]));
+        }
+        raster(emu::rasterFromID(items.rowRaster));
+        panel(*emu::panelFromID(editor.hostPanel), editor);
+    }
+    bool operator==(const EditorState &) const = default;
+
+  private:
+    template <typename... T> void add(const T &...values) { (value(values), ...); }
+    template <typename T> void value(const T &v) {
+        static_assert(std::is_arithmetic_v<T> || std::is_function_v<std::remove_pointer_t<T>>);
+        const auto *first = reinterpret_cast<const uint8_t *>(&v);
+        bytes_.insert(bytes_.end(), first, first + sizeof v);
+    }
+    void value(const std::string &text) {
+        add(text.size());
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+    }
+    void list(const ListView &list) {
+        add(list.textHeight, list.rowHeight, list.visibleRows, list.getCount, list.count, list.top, list.selection);
+    }
+    void checks(const SlotList *checks) {
+        add(checks != nullptr);
+        if (checks == nullptr) return;
+        add(checks->count, checks->head, checks->capacity, checks->growth);
+        for (int32_t i = 0; i < checks->capacity; ++i) {
+            const Slot &slot = checks->slots[i];
+            add(slot.inUse);
+            if (slot.inUse != 0) add(slot.payload, slot.prev, slot.next);
+        }
+    }
+    void scrollBar(const ScrollBar &bar, const EditorPanel &editor) {
+        add(bar.width, bar.trackLength, bar.thumbPos, bar.thumbSize, bar.count, bar.visibleRows, bar.top, bar.dragMode,
+            bar.grabOffset, bar.list - editor.regionSet->regions);
+    }
+    void raster(const emu::Raster *raster) {
+        add(raster != nullptr);
+        if (raster == nullptr) return;
+        add(raster->width(), raster->height());
+        const size_t size = static_cast<size_t>(raster->width()) * static_cast<size_t>(raster->height()) * 4;
+        bytes_.insert(bytes_.end(), raster->rgba(), raster->rgba() + size);
+        for (const emu::TextRun &run : raster->texts())
+            add(run.text, run.x, run.y, run.colour.r, run.colour.g, run.colour.b);
+    }
+    void panel(const emu::Panel &panel, const EditorPanel &editor) {
+        const emu::PanelState &state = panel.state;
+        add(panel.title, state.x, state.y, state.isOpen, state.buttonHeld, state.userData == &editor,
+            state.callbacks.draw, state.callbacks.activate, state.callbacks.open, state.callbacks.close,
+            state.callbacks.keyDown, state.callbacks.keyUp, state.callbacks.mouseButton, state.callbacks.mouseMove,
+            state.controls.size());
+        for (const auto &control : state.controls)
+            add(static_cast<int>(control->kind), control->desc.type, control->desc.width, control->desc.height,
+                control->label, control->x, control->y, control->labelWidth, control->hotW, control->hotH,
+                control->height, control->text, control->number, control->event, control->userData == &editor);
+        raster(&panel.framebuffer);
+    }
+
+    // The framebuffer, the region rasters and the row raster, with room for the rest.
+    static constexpr size_t kReserved = 2u << 20;
+    std::vector<uint8_t> bytes_;
+};
+
+// The editor this input leaves, reset and bound to the input's picker as the
+// next input would find it, against one built anew for the same picker.
+void checkResetAgainstFreshBuild(const uint8_t *data, size_t size) {
+    auto pickerOfInput = [&] {
+        FuzzedDataProvider input(data, size);
+        int textHeight = textHeightOf(input);
+        return std::pair{fuzzedCharacter(input), textHeight};
+    };
+    auto [reused, textHeight] = pickerOfInput();
+    EditorState afterReset(openEditorFor(reused, textHeight), *reused);
+    destroyEditorPanel();
+    Character *fresh = pickerOfInput().first;
+    EditorState afterBuild(openEditorFor(fresh, textHeight), *fresh);
+    if (!(afterReset == afterBuild)) fail("a reset editor differs from a freshly built one");
+    putEditorAside(*editorPanel());
+    freeCharacter(reused);
+    freeCharacter(fresh);
+}
+
 void controlEvent(FuzzedDataProvider &input, emu::Panel &panel) {
     auto &controls = panel.state.controls;
     if (controls.empty()) return;
@@ -121,16 +313,14 @@ void controlEvent(FuzzedDataProvider &input, emu::Panel &panel) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     emu::Session &session = fuzzSession();
     forgetWhatTheSessionRecorded(session);
+    // The selection is the scene's, not the editor's: an input starts with none.
+    session.scene.selection.clear();
     FuzzedDataProvider input(data, size);
-    session.screen.setTextHeight(input.ConsumeBool() ? 14 : input.ConsumeIntegralInRange<int>(1, 300));
+    const int textHeight = textHeightOf(input);
+    session.screen.setTextHeight(textHeight);
 
-    Character *character = newCharacter();
-    clearTabs(character);
-    int tabs = input.ConsumeIntegralInRange<int>(0, 12);
-    for (int i = 0; i < tabs; ++i) append(character->tabs, fuzzedTab(input));
-    openEditorPanel(character);
-    EditorPanel *editor = editorPanel();
-    if (editor == nullptr) fail("no editor panel");
+    Character *character = fuzzedCharacter(input);
+    EditorPanel *editor = &openEditorFor(character, textHeight);
     emu::Panel &panel = *emu::panelFromID(editor->hostPanel);
     std::string exportPath = (std::filesystem::temp_directory_path() / "tessarune-fuzz-export.xml").string();
 
@@ -202,9 +392,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (editor->itemList.checks->count != (shown != nullptr ? shown->items->count : 0))
             fail("check states out of step with the rows they stand for");
     }
-    destroyEditorPanel();
+    putEditorAside(*editor);
     freeCharacter(character);
     std::remove(exportPath.c_str());
+    static long inputs = 0;
+    if (inputs++ % kCheckResetEvery == 0) checkResetAgainstFreshBuild(data, size);
     forgetWhatTheSessionRecorded(session);
     return 0;
 }
