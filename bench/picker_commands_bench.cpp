@@ -126,7 +126,7 @@ int main(int argc, char **argv) {
     met &= reportMemory("preview --all", all.commandPeakKiB, pickerBytes, items);
 
     std::string scan = "wc -l " + shellQuoted(scene) + " " + shellQuoted(picker);
-    bench::Comparison check = bench::compare({tessarune, "check", "--quiet", scene}, scan, kRuns);
+    bench::Comparison check = bench::compare({tessarune, "check", scene}, scan, kRuns);
     reportTime("check", "wc -l of the scene and the export", check);
     met &= reportMemory("check", check.commandPeakKiB, sceneBytes + pickerBytes, items);
     std::printf("load after the runs: %s\n", bench::machineLoad().c_str());

@@ -86,7 +86,10 @@ bool PickerPane::stale(const Inputs &now) const {
 }
 
 void PickerPane::clear() {
-    if (shown_ || !error_.empty()) generation_ += 1;
+    if (shown_ || !error_.empty()) {
+        generation_ += 1;
+        buttonsGeneration_ += 1;
+    }
     shown_ = false;
     error_.clear();
     exportedAny_ = false;
@@ -125,6 +128,7 @@ void PickerPane::runExport(Session &host, const Inputs &now, const Source &sourc
     exportedSource_ = source;
     exportedAny_ = true;
     generation_ += 1;
+    buttonsGeneration_ += 1;
     MasterInstance *master = source.editor ? host.firstPicker() : host.instances[source.instance - 1].get();
     std::string bytes, error;
     PickerFile read;
@@ -171,6 +175,7 @@ bool PickerPane::open(const Session &host, const std::string &contentDir, const 
             clear();
         }
         generation_ += 1;
+        buttonsGeneration_ += 1;
         return true;
     }
     std::string full;
@@ -187,6 +192,7 @@ bool PickerPane::open(const Session &host, const std::string &contentDir, const 
     shown_ = true;
     picker_ = std::move(read);
     generation_ += 1;
+    buttonsGeneration_ += 1;
     return true;
 }
 
@@ -238,7 +244,11 @@ std::string PickerPane::state(const SessionView &view) const {
         if (error_.empty() && file_.empty()) return "null";
         value["error"] = error_;
         value["tabs"] = json::array();
-    } else {
+        return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    // The buttons, by far the most of it, are written again only when they
+    // or the scene's names changed, not as the editor's current tab does.
+    if (buttonsTextGeneration_ != buttonsGeneration_ || buttonsTextNames_ != view.namesGeneration()) {
         json tabs = json::array();
         for (const PickerTab &tab : picker_.tabs) {
             json buttons = json::array();
@@ -254,13 +264,21 @@ std::string PickerPane::state(const SessionView &view) const {
                                    {"broken", item.name.empty() || !view.hasItemNamed(item.name)}});
             tabs.push_back({{"name", tab.name}, {"buttons", std::move(buttons)}});
         }
-        int current = editorTab();
-        if (current >= 0) value["tab"] = current;
-        value["character"] = picker_.character;
-        value["error"] = nullptr;
-        value["tabs"] = std::move(tabs);
+        buttonsText_ = tabs.dump(-1, ' ', false, json::error_handler_t::replace);
+        buttonsTextGeneration_ = buttonsGeneration_;
+        buttonsTextNames_ = view.namesGeneration();
     }
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    int current = editorTab();
+    if (current >= 0) value["tab"] = current;
+    value["character"] = picker_.character;
+    value["error"] = nullptr;
+    // Keys are written in their order, and "tabs" is the last of them.
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    text.pop_back();
+    text += ",\"tabs\":";
+    text += buttonsText_;
+    text += '}';
+    return text;
 }
 
 } // namespace emu

@@ -118,6 +118,10 @@ class PickerPane {
     PickerFile picker_;
     EditorTabs editorTabs_;
     uint64_t generation_ = 0;
+    uint64_t buttonsGeneration_ = 0; // grows as generation_ does, but for the editor's current tab
+    mutable std::string buttonsText_; // the tabs and buttons as state() last wrote them, and for what
+    mutable uint64_t buttonsTextGeneration_ = UINT64_MAX;
+    mutable uint64_t buttonsTextNames_ = UINT64_MAX;
     uint64_t exports_ = 0;
     std::string folder_; // where the exports are written, made at the first
 };
