@@ -124,9 +124,9 @@ int main() {
         std::printf("  load peak memory of the whole process: %.1f MiB = %.2fx the file\n",
                     load.commandPeakKiB / 1024.0, load.commandPeakKiB * 1024.0 / bytes);
 
-        bench::Comparison convert = bench::compare({tessarune, "convert", "--quiet", "--text", scene, at("converted.lws")},
-                                                   "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) +
-                                                       " conv=fsync status=none");
+        bench::Comparison convert = bench::compare(
+            {tessarune, "convert", "--quiet", "--text", scene, at("converted.lws")},
+            "dd if=" + shellWord(scene) + " of=" + shellWord(at("copied.lws")) + " conv=fsync status=none");
         met = bench::report("  convert --text (against dd conv=fsync)", convert, 2.0) && met;
         if (bench::run({"cmp", "-s", scene, at("converted.lws")}).status != 0) {
             std::printf("  convert --text: the scene did not come back byte for byte\n");
@@ -152,9 +152,9 @@ int main() {
             std::printf("  export failed\n");
             return 1;
         }
-        bench::Comparison exported =
-            bench::compare({tessarune, "export", "--quiet", scene, xml}, "wc -l " + shellWord(scene) + " && cat " +
-                                                                  shellWord(xml) + " > " + shellWord(at("copied.xml")));
+        bench::Comparison exported = bench::compare({tessarune, "export", "--quiet", scene, xml},
+                                                    "wc -l " + shellWord(scene) + " && cat " + shellWord(xml) + " > " +
+                                                        shellWord(at("copied.xml")));
         std::printf("  export: %.1f MB of XML\n", static_cast<double>(fs::file_size(xml)) / 1e6);
         met = figure("  export (against wc -l and cat of the XML)", exported, 4.0, size.targeted) && met;
 

@@ -177,7 +177,8 @@ inline std::string withoutBodies(std::string_view bytes, const emu::SceneFileLay
             closing = at + line.offset;
             return false;
         });
-        if (closing == std::string_view::npos) broken("a block without its EndPlugin line", std::string(segment.text.view()));
+        if (closing == std::string_view::npos)
+            broken("a block without its EndPlugin line", std::string(segment.text.view()));
         at = closing;
         take(segment.closing, "an EndPlugin line is not the bytes read");
     }

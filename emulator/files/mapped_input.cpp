@@ -21,7 +21,7 @@ int64_t modifiedAt(const struct stat &status) {
 } // namespace
 
 std::shared_ptr<const MappedInput> MappedInput::map(int fd, uint64_t size, const std::string &path,
-                                                   std::string &error) {
+                                                    std::string &error) {
     auto fail = [&](const char *what) {
         error = path + ": cannot map: " + what;
         return nullptr;

@@ -17,6 +17,22 @@
 
 namespace emu {
 
+// The whole pages inside a buffer, for advice about them.
+struct PageRange {
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    bool empty() const { return end <= start; }
+    void advise(int advice) const {
+        if (!empty()) ::madvise(reinterpret_cast<void *>(start), end - start, advice);
+    }
+};
+
+inline PageRange wholePages(const void *data, size_t size) {
+    static const auto kPage = static_cast<uintptr_t>(::getpagesize());
+    return {(reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1),
+            (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1)};
+}
+
 // Asks for huge pages for the whole 2 MiB pages inside [data, data + size);
 // a hint only, and nothing for buffers smaller than a few of them.
 inline void preferHugePages(const void *data, size_t size) {
@@ -40,14 +56,10 @@ inline void preferHugePages(const void *data, size_t size) {
 inline void populateAside(void *data, size_t size) {
 #if defined(MADV_POPULATE_WRITE)
     constexpr size_t kWorthIt = 16 << 20;
-    if (size < kWorthIt) return;
-    static const auto kPage = static_cast<uintptr_t>(::getpagesize());
-    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1);
-    if (end <= start) return;
+    PageRange pages = wholePages(data, size);
+    if (size < kWorthIt || pages.empty()) return;
     try {
-        std::thread([start, end] { ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE); })
-            .detach();
+        std::thread([pages] { pages.advise(MADV_POPULATE_WRITE); }).detach();
     } catch (const std::system_error &) {
         // No thread to spare: the pages are faulted in as they are written.
     }
@@ -61,10 +73,7 @@ inline void populateAside(void *data, size_t size) {
 // they hold; for a thread of its own, beside others doing the same.
 inline void populatePages(void *data, size_t size) {
 #if defined(MADV_POPULATE_WRITE)
-    static const auto kPage = static_cast<uintptr_t>(::getpagesize());
-    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1);
-    if (end > start) ::madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+    wholePages(data, size).advise(MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)size;
@@ -81,14 +90,12 @@ template <typename T> void reserveLarge(std::vector<T> &values, size_t count) {
 }
 
 // Hands back the whole pages inside [data, data + size) of a private
-// buffer: they read as zeros from then on, and are memory again only when
-// written. For bytes the owner will not read again.
+// buffer, for bytes the owner will not read again: they read as zeros from
+// then on (of a private mapping of a file: as the file holds them), and are
+// memory again only when touched.
 inline void handBackPages(char *data, size_t size) {
 #if defined(MADV_DONTNEED)
-    static const auto kPage = static_cast<uintptr_t>(::getpagesize());
-    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kPage - 1);
-    if (end > start) ::madvise(reinterpret_cast<void *>(start), end - start, MADV_DONTNEED);
+    wholePages(data, size).advise(MADV_DONTNEED);
 #else
     (void)data;
     (void)size;

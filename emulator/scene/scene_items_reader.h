@@ -69,7 +69,9 @@ class SceneItemsReader {
     size_t used_ = 0;
     bool overflowed_ = false;
     Item spare_;
-    Item &itemAt(size_t index) { return slots_ == nullptr ? items_[index] : index < slotCount_ ? slots_[index] : spare_; }
+    Item &itemAt(size_t index) {
+        return slots_ == nullptr ? items_[index] : index < slotCount_ ? slots_[index] : spare_;
+    }
 };
 
 // An item ID as scene lines write it: eight hexadecimal digits, either case.

@@ -17,8 +17,7 @@ class SceneText {
     SceneText(std::string text) : owned_(std::move(text)) {}
     SceneText(const char *text) : owned_(text) {}
     // `bytes` lie in what `keeper` holds.
-    SceneText(std::shared_ptr<const void> keeper, std::string_view bytes)
-        : keeper_(std::move(keeper)), view_(bytes) {}
+    SceneText(std::shared_ptr<const void> keeper, std::string_view bytes) : keeper_(std::move(keeper)), view_(bytes) {}
 
     std::string_view view() const { return keeper_ != nullptr ? view_ : std::string_view(owned_); }
     operator std::string_view() const { return view(); }

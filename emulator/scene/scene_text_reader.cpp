@@ -33,7 +33,8 @@ constexpr size_t kHandBackBytes = 4 << 20;
 
 class TextSceneReader {
   public:
-    TextSceneReader(const HeldBytes &bytes, std::string_view server) : held_(bytes), text_(bytes.bytes), server_(server) {
+    TextSceneReader(const HeldBytes &bytes, std::string_view server)
+        : held_(bytes), text_(bytes.bytes), server_(server) {
         result_.scene.file.form = SceneForm::Text;
     }
 
@@ -366,7 +367,8 @@ bool readTextSceneInStretches(const HeldBytes &bytes, const std::string &fileNam
             declarations += counts[i].declarations;
         }
         items = madeItems(declarations, count);
-        for (size_t i = 0; i < count; ++i) readers[i]->items().declareInto(items.data() + firstItems[i], counts[i].declarations);
+        for (size_t i = 0; i < count; ++i)
+            readers[i]->items().declareInto(items.data() + firstItems[i], counts[i].declarations);
         {
             std::vector<std::jthread> reading;
             for (size_t i = 1; i < count; ++i)
@@ -436,8 +438,8 @@ bool readTextScene(const SceneSource &source, uint64_t size, const std::string &
         if (got == 0) break; // the file shrank since its size was taken
         filled += std::min(got, static_cast<size_t>(size) - filled);
     }
-    return readTextScene(HeldBytes{buffer, std::string_view(buffer->bytes.get(), filled)}, fileName, server,
-                         contents, error);
+    return readTextScene(HeldBytes{buffer, std::string_view(buffer->bytes.get(), filled)}, fileName, server, contents,
+                         error);
 }
 
 bool readTextScene(std::string_view bytes, const std::string &fileName, std::string_view server,

@@ -97,8 +97,9 @@ bool Session::loadSceneFile(const std::string &path, std::string &error) {
     } else {
         std::string unmapped;
         if (sceneTextInPlace && size > 0) mapped = MappedInput::map(fd, size, path, unmapped);
-        read = mapped != nullptr ? readTextScene(HeldBytes{mapped, mapped->bytes(), true}, path, kServerName, contents, error)
-                                 : readTextScene(source, size, path, kServerName, contents, error);
+        read = mapped != nullptr
+                   ? readTextScene(HeldBytes{mapped, mapped->bytes(), true}, path, kServerName, contents, error)
+                   : readTextScene(source, size, path, kServerName, contents, error);
     }
     if (!read || !adoptScene(contents, error)) return false;
     sceneFile_ = std::move(mapped);

@@ -221,7 +221,7 @@ class Session final : private ServiceHost, private InstanceBlocks {
 
     std::unique_ptr<ModuleServers> module_;
     std::shared_ptr<const MappedInput> sceneFile_; // the mapped scene file the scene's text may view
-    LWInterfaceInfo interfaceInfo_{}; // this session's, rebuilt at each request
+    LWInterfaceInfo interfaceInfo_{};              // this session's, rebuilt at each request
     std::vector<LWItemID> selected_;
     uint64_t changes_ = 0;
 };

@@ -15,28 +15,12 @@
 #include "scene/scene_binary_reader.h"
 #include "scene/scene_text_reader.h"
 #include "scene/scene_writer.h"
+#include "scene_contents_summary.h"
 #include "session/editor_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Everything a read hands to the loader, as text.
-std::string summary(const emu::SceneFileContents &contents) {
-    std::ostringstream out;
-    const emu::SceneFileLayout &layout = contents.scene.file;
-    out << "eol " << layout.eol.size() << " insert " << layout.insertSegment << " " << layout.insertOffset << " "
-        << layout.blankAfterInsert << " masters " << layout.masterHandlers << "\n";
-    for (const emu::SceneSegment &segment : layout.segments)
-        out << "segment [" << segment.text.view() << "][" << segment.closing << "][" << segment.eol << "]\n";
-    for (const emu::Item &item : contents.scene.items)
-        out << "item " << item.id << " " << item.name << " " << item.parent << " " << item.placed << " " << item.schemaX
-            << " " << item.schemaY << " " << item.points << " " << item.flags << "\n";
-    for (const auto &[id, file] : contents.scene.objectFiles) out << "file " << id << " " << file << "\n";
-    for (const emu::PluginBody &body : contents.bodies)
-        out << "body " << body.segment << " " << body.where << " [" << body.text.text << "][" << body.tree << "]\n";
-    return out.str();
-}
 
 enum class Form { Text, Binary };
 
@@ -58,7 +42,7 @@ std::string readInPieces(const std::string &bytes, size_t piece, Form form = For
     emu::SceneFileContents contents;
     std::string error;
     if (!readScene(form, source, bytes.size(), contents, error)) return error;
-    return summary(contents);
+    return sceneContentsSummary(contents);
 }
 
 std::string readWhole(const std::string &bytes, Form form = Form::Text) {
@@ -66,7 +50,7 @@ std::string readWhole(const std::string &bytes, Form form = Form::Text) {
     std::string error;
     bool read = form == Form::Text ? emu::readTextScene(bytes, "pieces.lws", emu::kServerName, contents, error)
                                    : emu::readBinaryScene(bytes, "pieces.lws", emu::kServerName, contents, error);
-    return read ? summary(contents) : error;
+    return read ? sceneContentsSummary(contents) : error;
 }
 
 // A text scene in the binary form, each body a block of one string.

@@ -16,28 +16,12 @@
 #include "files/mapped_input.h"
 #include "scene/scene_text_reader.h"
 #include "scene/scene_writer.h"
+#include "scene_contents_summary.h"
 #include "session/editor_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string summary(const emu::SceneFileContents &contents) {
-    std::ostringstream out;
-    const emu::SceneFileLayout &layout = contents.scene.file;
-    out << "eol " << layout.eol.size() << " insert " << layout.insertSegment << " " << layout.insertOffset << " "
-        << layout.blankAfterInsert << " masters " << layout.masterHandlers << "\n";
-    for (const emu::SceneSegment &segment : layout.segments)
-        out << "segment [" << segment.text.view() << "][" << segment.closing << "][" << segment.eol << "]\n";
-    for (const emu::Item &item : contents.scene.items)
-        out << "item " << item.id << " " << static_cast<int>(item.type) << " " << item.name << " " << item.parent
-            << " " << item.placed << " " << item.schemaX << " " << item.schemaY << " " << item.points << " "
-            << item.flags << "\n";
-    for (const auto &[id, file] : contents.scene.objectFiles) out << "file " << id << " " << file << "\n";
-    for (const emu::PluginBody &body : contents.bodies)
-        out << "body " << body.segment << " " << body.where << " [" << body.text.text << "]\n";
-    return out.str();
-}
 
 std::string readIn(const std::string &bytes, size_t stretchBytes) {
     emu::SceneFileContents contents;
@@ -45,7 +29,7 @@ std::string readIn(const std::string &bytes, size_t stretchBytes) {
     if (!emu::readTextSceneInStretches(emu::heldCopy(bytes), "stretches.lws", emu::kServerName, contents, error,
                                        stretchBytes))
         return error;
-    return summary(contents);
+    return sceneContentsSummary(contents);
 }
 
 std::string items(int from, int count, const char *extra = "") {
@@ -88,22 +72,25 @@ std::vector<std::pair<std::string, std::string>> scenes() {
                                   [] {
                                       std::string out;
                                       for (int i = 0; i < 60; ++i)
-                                          out += "AddNullObject Null" + std::to_string(i) +
-                                                 "\nAddBone\nBoneName B" + std::to_string(i) + "\n\n";
+                                          out += "AddNullObject Null" + std::to_string(i) + "\nAddBone\nBoneName B" +
+                                                 std::to_string(i) + "\n\n";
                                       return out;
                                   }()},
-        {"line ends of two bytes", [] {
+        {"line ends of two bytes",
+         [] {
              std::string out;
              for (char c : kHeader + kPicker + items(0, 40)) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
              return out;
          }()},
         {"a damaged line late", kHeader + items(0, 50) + "ParentItem nothex\n" + items(50, 10)},
-        {"a damaged line early and late", kHeader + items(0, 5) + "SchematicPosition x\n" + items(5, 50) +
-                                              "ParentItem nothex\n"},
+        {"a damaged line early and late",
+         kHeader + items(0, 5) + "SchematicPosition x\n" + items(5, 50) + "ParentItem nothex\n"},
         {"a block left open at the end", kHeader + items(0, 50) + "{ Open\n" + items(50, 5)},
         {"a picker left open", kHeader + items(0, 50) + "Plugin MasterHandler 1 Tessarune\n{ tab\n" + items(50, 5)},
-        {"a picker block left open before EndPlugin", kHeader + items(0, 40) + "Plugin MasterHandler 1 Tessarune\n"
-                                                                              "{ tab\nEndPlugin\n" + items(40, 10)},
+        {"a picker block left open before EndPlugin", kHeader + items(0, 40) +
+                                                          "Plugin MasterHandler 1 Tessarune\n"
+                                                          "{ tab\nEndPlugin\n" +
+                                                          items(40, 10)},
         {"EndPlugin alone", kHeader + items(0, 50) + "EndPlugin\n" + items(50, 5)},
         {"no line end at the end", kHeader + items(0, 50) + "AddNullObject 10009999 Last"},
         {"not a scene", "LWSB\n" + items(0, 50)},
@@ -144,11 +131,11 @@ TEST(SceneStretches, AMappedFileReadsTheSameAndWritesBackWhole) {
         ASSERT_TRUE(emu::readTextSceneInStretches({mapped, mapped->bytes(), true}, "stretches.lws", emu::kServerName,
                                                   contents, error, stretch))
             << error;
-        EXPECT_EQ(summary(contents), readIn(scene, SIZE_MAX)) << stretch;
+        EXPECT_EQ(sceneContentsSummary(contents), readIn(scene, SIZE_MAX)) << stretch;
         std::string written;
         emu::writeSceneLayout(
-            contents.scene.file, emu::SceneForm::Text,
-            [&](const emu::SceneSegment &, const LWSaveState *) {}, [&](std::string_view piece) { written += piece; });
+            contents.scene.file, emu::SceneForm::Text, [&](const emu::SceneSegment &, const LWSaveState *) {},
+            [&](std::string_view piece) { written += piece; });
         std::string expected = scene;
         size_t body = expected.find("{ name"), end = expected.find("EndPlugin");
         expected.erase(body, end - body); // the body is the instance's to write
