@@ -15,7 +15,12 @@ namespace emu {
 namespace {
 
 int64_t modifiedAt(const struct stat &status) {
-    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+#if defined(__APPLE__)
+    const struct timespec &at = status.st_mtimespec;
+#else
+    const struct timespec &at = status.st_mtim;
+#endif
+    return static_cast<int64_t>(at.tv_sec) * 1000000000 + at.tv_nsec;
 }
 
 } // namespace
