@@ -22,15 +22,34 @@ namespace emu {
 
 namespace {
 
+// A mapped file's pages are handed back behind a reader, a few megabytes at
+// a time: the scene's views read them from the file again when they are
+// next touched, and a large scene is not held in memory whole meanwhile.
+class PagesBehind {
+  public:
+    PagesBehind(std::string_view text, bool mapped, size_t from) : text_(text), mapped_(mapped), handedBack_(from) {}
+    // The reader is at byte `at`.
+    void passed(size_t at) {
+        if (at - handedBack_ >= kStep) handBack(at);
+    }
+    // Every page before byte `at`.
+    void handBack(size_t at) {
+        if (mapped_ && at > handedBack_)
+            handBackPages(const_cast<char *>(text_.data()) + handedBack_, at - handedBack_);
+        handedBack_ = at;
+    }
+
+  private:
+    static constexpr size_t kStep = 4 << 20;
+    std::string_view text_;
+    bool mapped_;
+    size_t handedBack_;
+};
+
 // One stretch of the scene, [from, to), read line by line. The first
 // stretch starts the file; a later one starts at an item declaration and
 // is read as if every line before it had left the scanner outside any
 // block, with an item declared: the caller checks that they did.
-// A mapped file's pages are handed back once read, a few megabytes at a
-// time: the scene's views read them from the file again when they are next
-// touched, and a large scene is not held in memory whole meanwhile.
-constexpr size_t kHandBackBytes = 4 << 20;
-
 class TextSceneReader {
   public:
     TextSceneReader(const HeldBytes &bytes, std::string_view server)
@@ -47,11 +66,10 @@ class TextSceneReader {
             scanner_.resumeAfterDeclaration();
             itemsStart_ = from;
         }
-        handedBack_ = from;
-        handBackAt_ = from + kHandBackBytes;
-        bool read = forEachLineFrom(text_.substr(0, to), from, firstNumber, [this](const SceneLine &line) {
+        PagesBehind behind(text_, held_.mapped, from);
+        bool read = forEachLineFrom(text_.substr(0, to), from, firstNumber, [this, &behind](const SceneLine &line) {
             failedLine_ = line.number;
-            if (line.offset >= handBackAt_) handBackBefore(line.offset);
+            behind.passed(line.offset);
             if (body_) return bodyLine(line);
             if (first_) {
                 first_ = false;
@@ -59,7 +77,7 @@ class TextSceneReader {
             }
             return plainLine(line);
         });
-        handBackBefore(to);
+        behind.handBack(to);
         return read;
     }
 
@@ -100,13 +118,6 @@ class TextSceneReader {
     const std::string &reason() const { return reason_; }
 
   private:
-    void handBackBefore(size_t at) {
-        if (held_.mapped && at > handedBack_)
-            handBackPages(const_cast<char *>(text_.data()) + handedBack_, at - handedBack_);
-        handedBack_ = at;
-        handBackAt_ = at + kHandBackBytes;
-    }
-
     // The plain segment from the end of the last block (or the start) to `end`.
     void addPlain(size_t end) {
         result_.scene.file.segments.push_back(
@@ -191,8 +202,6 @@ class TextSceneReader {
     bool first_ = true;                   // the next line is the file's first
     size_t segmentStart_ = 0;             // where the plain segment being read starts
     size_t end_ = 0;                      // where the stretch ends
-    size_t handedBack_ = 0;               // the mapped pages before this are handed back
-    size_t handBackAt_ = 0;               // where the next are
     size_t itemsStart_ = 0;               // where the first item is declared
     std::optional<TextBlockParser> body_; // while inside a Tessarune block
     SceneSegment block_;
@@ -279,13 +288,9 @@ struct StretchCount {
 
 StretchCount countStretch(std::string_view text, size_t from, size_t to, bool mapped) {
     StretchCount count;
-    size_t handedBack = from;
-    auto handBack = [&](size_t at) {
-        if (mapped) handBackPages(const_cast<char *>(text.data()) + handedBack, at - handedBack);
-        handedBack = at;
-    };
+    PagesBehind behind(text, mapped, from);
     forEachLineFrom(text.substr(0, to), from, 0, [&](const SceneLine &line) {
-        if (line.offset - handedBack >= kHandBackBytes) handBack(line.offset);
+        behind.passed(line.offset);
         count.lines += 1;
         size_t at = words::skipBlanks(line.text);
         if (at < line.text.size() && (line.text[at] == 'A' || line.text[at] == 'L') &&
@@ -293,7 +298,7 @@ StretchCount countStretch(std::string_view text, size_t from, size_t to, bool ma
             count.declarations += 1;
         return true;
     });
-    handBack(to);
+    behind.handBack(to);
     return count;
 }
 
@@ -302,7 +307,8 @@ StretchCount countStretch(std::string_view text, size_t from, size_t to, bool ma
 // most of making them).
 std::vector<Item> madeItems(size_t count, size_t threads) {
     std::vector<Item> items;
-    reserveLarge(items, count);
+    items.reserve(count);
+    preferHugePages(items.data(), count * sizeof(Item));
     size_t bytes = count * sizeof(Item), share = bytes / threads + 1;
     {
         std::vector<std::jthread> faulting;
@@ -392,13 +398,8 @@ bool readTextSceneInStretches(const HeldBytes &bytes, const std::string &fileNam
         bool sound = reader.endsOutsideBlocks() && reader.declared() && !reader.items().overflowed();
         if (!last && (!sound || readers[i + 1]->derivedIds() || readers[i + 1]->items().overflowed())) {
             readers.clear();
-            readers.push_back(std::make_unique<TextSceneReader>(bytes, server));
-            if (!readers[0]->readStretch(0, text.size(), 1) || !readers[0]->finishFile())
-                return fail(readers[0]->failedLine(), readers[0]->reason());
-            starts = {0, text.size()};
-            count = 1;
-            items.clear();
-            break;
+            std::vector<Item>().swap(items); // let go before reading again
+            return readTextSceneInStretches(bytes, fileName, server, contents, error, SIZE_MAX);
         }
     }
 
